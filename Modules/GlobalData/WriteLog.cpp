@@ -1,0 +1,87 @@
+#include "WriteLog.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "../../Platform/KnownFolders.h"
+
+namespace
+{
+const char* const logMakerFolder = "Quorvane";
+
+// Namespace-scope statics: they must outlive the worker threads that the thread
+// registry joins while the library's statics are destroyed.
+std::once_flag nameOnce;
+std::string name;
+std::mutex writeMutex;
+
+const std::string& logFileName()
+{
+    // Shared by every instance of the process; a session past midnight keeps its first day's file.
+    std::call_once(nameOnce, [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[32] = {};
+        std::strftime(text, sizeof(text), "%d-%m-%Y", &local);
+        name = std::string(text) + ".txt";
+    });
+    return name;
+}
+
+std::string baseName(const char* path)
+{
+    const std::string full = path != nullptr ? path : "";
+    const auto cut = full.find_last_of("/\\");
+    return cut == std::string::npos ? full : full.substr(cut + 1);
+}
+
+bool ensureDirectory(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+} // namespace
+
+std::string logFilePath(const std::string& device)
+{
+    const std::string appData = KnownFolders::localAppData();
+    if (appData.empty())
+        return {};
+    std::filesystem::path folder = std::filesystem::path(appData) / logMakerFolder;
+    if (!device.empty())
+        folder /= device;
+    return (folder / logFileName()).string();
+}
+
+void WriteLog(int code, juce::String message, const char* sourceFile, int line, std::string device)
+{
+    if (code < lowestLoggedCode)
+        return;
+    try
+    {
+        const std::string path = logFilePath(device);
+        if (path.empty() || !ensureDirectory(std::filesystem::path(path).parent_path()))
+            return;
+
+        const std::string text = std::to_string(code) + ":::" + message.toStdString() + ":::" +
+                                 baseName(sourceFile) + ":::" + std::to_string(line) + ":::\n";
+
+        // One write per line under a process-wide lock, so concurrent writers never interleave.
+        const std::lock_guard<std::mutex> lock(writeMutex);
+        if (std::FILE* file = std::fopen(path.c_str(), "ab"))
+        {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    }
+    catch (...)
+    {
+        // Logging must never take the caller down.
+    }
+}

@@ -1,0 +1,238 @@
+#include "SafeAndLoad.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+
+#include "../../Platform/KnownFolders.h"
+#include "../GlobalData/GlobalData.h"
+#include "../GlobalData/Ipv4Text.h"
+#include "../GlobalData/ProductDescription.h"
+#include "../GlobalData/TextConversions.h"
+#include "../GlobalData/WriteLog.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Failure
+{
+    int logCode;
+    int result;
+};
+
+// Folder levels: maker, product, instance. Codes per operation (load, save, loadGui).
+const Failure noAccess[3][3] = {
+    {{101, -1}, {111, -1}, {101, -1}},
+    {{102, -2}, {112, -2}, {102, -2}},
+    {{112, -2}, {112, -2}, {112, -2}},
+};
+const Failure createFailed[3][3] = {
+    {{103, -3}, {114, -4}, {103, -3}},
+    {{104, -4}, {115, -5}, {104, -4}},
+    {{115, -5}, {115, -5}, {115, -5}},
+};
+
+// A name taken by something that is not a directory and carries no write bit.
+bool isReadOnlyNonDirectory(const fs::path& path)
+{
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error || !fs::exists(status) || fs::is_directory(status))
+        return false;
+    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & writeBits) == fs::perms::none;
+}
+
+bool readWholeFile(const fs::path& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Cuts the five values by the positions of "=" and ";" only, as the file has always been read.
+std::string nextValue(std::string& rest)
+{
+    const auto s = rest.find(';');
+    if (s == std::string::npos)
+        return {};
+    const auto e = rest.find('=');
+    const size_t start = e == std::string::npos ? 1 : e + 2; // no "=" reads as position -1
+    std::string value;
+    if (start <= rest.size())
+        value = s >= start ? rest.substr(start, s - start) : rest.substr(start);
+    rest = rest.substr(s + 1);
+    return value;
+}
+
+bool parseLeadingFloat(const std::string& text, float& value)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    float parsed = 0.0f;
+    if (!(stream >> parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
+
+SafeAndLoad::SafeAndLoad(GlobalData& data, ProductDescription& product) : globalData(data), productDescription(product)
+{
+}
+
+std::string SafeAndLoad::InstanceFolder() const
+{
+    const std::string appData = KnownFolders::localAppData();
+    if (appData.empty())
+        return {};
+    const std::string instance = globalData.isMaster ? "1" : intToString(globalData.instanceNumber);
+    return (fs::path(appData) / productDescription.makerFolder / productDescription.name / instance).string();
+}
+
+int SafeAndLoad::prepareFolder(Operation operation)
+{
+    const std::string appData = KnownFolders::localAppData();
+    if (appData.empty())
+        return 1;
+
+    const bool master = globalData.isMaster;
+    const std::string number = intToString(globalData.instanceNumber);
+    const std::string levels[3] = {productDescription.makerFolder, productDescription.name, master ? "1" : number};
+    const int op = static_cast<int>(operation);
+
+    fs::path path(appData);
+    for (int level = 0; level < 3; ++level)
+    {
+        path /= levels[level];
+        std::error_code error;
+        if (fs::is_directory(path, error))
+            continue;
+
+        const bool writable = !isReadOnlyNonDirectory(path);
+        fs::create_directories(path, error);
+        const bool created = fs::is_directory(path, error);
+        if (writable && created)
+            continue;
+
+        const Failure failure = !writable ? noAccess[level][op] : createFailed[level][op];
+        juce::String message;
+        if (level == 2 && !master)
+            message = juce::String(!writable ? "No Access rights to create the Slave Number : "
+                                             : "Error on create the Slave Number : ") +
+                      number + "folder";
+        else if (level == 0)
+            message = juce::String::fromUTF8(
+                !writable ? "Keine Zugriffsrechte für das Erstellen des Firmen Ordners im APPData Ordner"
+                : operation == Operation::save ? "Fehler beim Erstellen des Firmen Ordners im APPData Ordern"
+                                               : "Fehler beim Erstellen des Firmen Ordners im APPData Ordner");
+        else
+            message = juce::String::fromUTF8(
+                !writable ? "Keine Zugriffsrechte für das Erstellen des Geräte Ordners im APPData Ordner"
+                          : "Fehler beim Erstellen des Geräte Ordners im APPData Ordner");
+        WriteLog(failure.logCode, message, __FILE__, __LINE__, productDescription.name);
+        return failure.result;
+    }
+    return 0;
+}
+
+int SafeAndLoad::SafeFiles(const std::string& baseName, std::stringstream& content)
+{
+    const int prepared = prepareFolder(Operation::save);
+    if (prepared != 0)
+        return prepared;
+
+    const fs::path target = fs::path(InstanceFolder()) / (baseName + ".txt");
+    std::error_code error;
+    if (fs::is_directory(target, error))
+        return 1;
+
+    // Two host processes can share folder 1: write a temporary file and rename it over the
+    // old one, so a reader never sees half a file.
+    const fs::path temporary = target.string() + "." + juce::Uuid().toString().toStdString() + ".tmp";
+    bool written = false;
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << content.str();
+        file.close();
+        written = static_cast<bool>(file);
+    }
+    if (written)
+    {
+        fs::rename(temporary, target, error);
+        written = !error;
+    }
+    if (!written)
+    {
+        fs::remove(temporary, error);
+        WriteLog(116, juce::String("Could not write ") + baseName + ".txt", __FILE__, __LINE__, productDescription.name);
+        return -6;
+    }
+    return 1;
+}
+
+int SafeAndLoad::LoadFiles()
+{
+    const int prepared = prepareFolder(Operation::load);
+    if (prepared != 0)
+        return prepared;
+
+    std::string text;
+    const fs::path path = fs::path(InstanceFolder()) / "IP.txt";
+    std::error_code error;
+    if (fs::is_directory(path, error) || !readWholeFile(path, text))
+        return 0;
+
+    // Only a plain dotted IPv4 address is ever handed on; anything else counts as no address.
+    const std::string address = trimmedIpv4(text);
+    if (address.empty())
+        return 0;
+    globalData.SetIp(address);
+    return 1;
+}
+
+int SafeAndLoad::LoadDalmoricGuiSettings()
+{
+    const int prepared = prepareFolder(Operation::loadGui);
+    if (prepared != 0)
+        return prepared;
+
+    const fs::path path = fs::path(InstanceFolder()) / "GuiSettings.txt";
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return 1;
+    std::string text;
+    if (!fs::exists(path, error) || !readWholeFile(path, text))
+        return -5;
+    if (text.empty())
+        return 1;
+
+    std::string values[5];
+    for (auto& value : values)
+        value = nextValue(text);
+
+    // Loading stores the fields directly: rewriting the file mid-load would lose the stored FPS.
+    float size = globalData.size;
+    if (parseLeadingFloat(values[0], size))
+        globalData.size = size;
+    globalData.knobResolution = static_cast<float>(stringToInt(values[1]));
+    globalData.LoadSerial(values[2]);
+    globalData.zeroPreset = values[4] != "0";
+    if (!values[3].empty())
+    {
+        const int fps = stringToInt(values[3]);
+        if (fps > 0)
+        {
+            globalData.fps = fps;
+            globalData.framePeriod = 1000 / fps;
+            globalData.guiSettingsDirty = true;
+        }
+    }
+    globalData.knobResolutionChanged = true;
+    return 1;
+}

@@ -1,0 +1,15 @@
+-- Loads the saved session again and reads back the parameter the first script set.
+local dir = os.getenv("SESSION_DIR")
+AudioEngine:set_backend("None (Dummy)", "", "")
+local session = load_session(dir, "vellacor")
+assert(session, "could not load the session")
+
+local track = session:route_by_name("Unit")
+assert(not track:isnil(), "track missing after reload")
+local plugin = track:nth_plugin(0)
+assert(not plugin:isnil(), "plug-in missing after reload")
+local value = ARDOUR.LuaAPI.get_processor_param(plugin, 3)
+print("High Boost after reload", value)
+assert(math.abs(value - 0.42) < 0.001, "High Boost did not survive the reload")
+close_session()
+print("RELOADED")
