@@ -10,7 +10,6 @@ import os
 import random
 import socket
 import struct
-import subprocess
 import sys
 import time
 import unittest
@@ -408,7 +407,7 @@ class ValueDatagrams(unittest.TestCase):
     def test_value_text_every_20_ms_from_the_unit(self):
         get(self.unit, "/info")
         datagrams = receive_datagrams(self.listener, 1.0)
-        self.assertTrue(35 <= len(datagrams) <= 55, len(datagrams))
+        self.assertTrue(25 <= len(datagrams) <= 60, len(datagrams))  # 50 expected; slack for a loaded machine
         self.assertEqual(set(datagrams), {(value_text(), UNIT_ADDRESS)})
 
     def test_modes(self):

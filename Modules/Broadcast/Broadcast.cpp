@@ -1,0 +1,214 @@
+#include "Broadcast.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "../../Platform/NetworkInterfaces.h"
+#include "../../Platform/UdpSocket.h"
+#include "../GlobalData/GlobalData.h"
+#include "../GlobalData/WriteLog.h"
+#include "../TCPIP/UnitProtocol.h"
+
+namespace
+{
+constexpr int answerWaitMs = 1000;
+constexpr int deviceReceiveTimeoutMs = 50;
+constexpr std::size_t deviceDatagramBytes = 2047;
+
+bool validEntry(int i, int size)
+{
+    return i >= 0 && i < size;
+}
+} // namespace
+
+Broadcast::Broadcast(std::string name, std::shared_ptr<GlobalData> data)
+    : deviceName(std::move(name)), globalData(std::move(data))
+{
+}
+
+int Broadcast::BroadcastToAllInterfaces()
+{
+    WriteLog(1, "Start Broadcast To All Interfaces", __FILE__, __LINE__, "Dalmoricon");
+    // Busy stays raised while any sweep of this object runs or waits for its turn.
+    ++activeSweeps;
+    if (globalData)
+        globalData->broadcastBusy = true;
+    {
+        const std::lock_guard<std::mutex> sweep(sweepMutex);
+        {
+            const std::lock_guard<std::mutex> lock(tableMutex);
+            count = 0;
+        }
+        std::vector<Ipv4Interface> interfaces;
+        if (listIpv4Interfaces(interfaces))
+            for (const auto& item : interfaces)
+            {
+                if (globalData && globalData->pleaseExit)
+                    break;
+                std::uint32_t target = item.address & item.mask;
+                if (item.broadcast)
+                    target |= ~item.mask;
+                BroadcastOnInterface(target);
+            }
+    }
+    WriteLog(1, "Ended Broadcast To All Interfaces", __FILE__, __LINE__, "Dalmoricon");
+    if (--activeSweeps == 0 && globalData)
+        globalData->broadcastBusy = false;
+    return 1;
+}
+
+int Broadcast::BroadcastOnInterface(std::uint32_t broadcastAddress)
+{
+    UdpSocket socket;
+    if (!socket.open() || !socket.enableBroadcast() ||
+        !socket.bindAnyAddress(static_cast<std::uint16_t>(UnitProtocol::discoveryLocalPort)))
+        return 10;
+
+    const std::string request = UnitProtocol::discoveryRequest;
+    socket.sendTo(broadcastAddress, static_cast<std::uint16_t>(UnitProtocol::discoveryPort), request.data(),
+                  request.size());
+    if (socket.waitReadable(answerWaitMs) != UdpSocket::Wait::readable)
+        return -6;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interfaceDeadlineMs);
+    bool readAny = false;
+    while (true)
+    {
+        const bool exiting = globalData && globalData->pleaseExit;
+        if (exiting || std::chrono::steady_clock::now() >= deadline ||
+            socket.waitReadable(answerWaitMs) != UdpSocket::Wait::readable)
+            return GetCount() > 0 || !readAny ? 1 : -6;
+
+        char buffer[UnitProtocol::discoveryReplyBytes];
+        const auto received = socket.receive(buffer, sizeof(buffer));
+        if (received.size < 0 || received.truncated)
+            return -5;
+        readAny = true;
+
+        std::string name;
+        const std::string reply(buffer, static_cast<std::size_t>(received.size));
+        if (ParseReply(reply.substr(0, reply.find('\0')), deviceName, name))
+            recordReply(name, received.sender);
+    }
+}
+
+void Broadcast::recordReply(const std::string& name, const std::string& sender)
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    const juce::String unitName = juce::String::fromUTF8(name.c_str());
+    // Units are told apart by name: the same unit answering on a second interface counts once.
+    for (int i = count; i >= 1; --i)
+        if (foundNames[i] == unitName)
+        {
+            if (globalData)
+                globalData->foundCount = count;
+            return;
+        }
+    if (count >= maxUnits)
+        return;
+    ++count;
+    foundNames[count] = unitName;
+    lastIp = sender;
+    ips[count] = sender;
+    if (globalData)
+    {
+        globalData->SetFoundIp(count, sender);
+        globalData->foundCount = count;
+    }
+}
+
+bool Broadcast::ParseReply(const std::string& reply, const std::string& device, std::string& name)
+{
+    const auto colon = reply.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string rest = reply.substr(colon);
+    const auto quote = rest.find('"');
+    if (quote != std::string::npos)
+        rest = rest.substr(quote + 1);
+    if (rest.find(device) == std::string::npos)
+        return false;
+    name = rest.substr(0, rest.find('"'));
+    return true;
+}
+
+std::string Broadcast::ReceiveFromDevice()
+{
+    if (!globalData)
+        return {};
+    const int port = globalData->devicePort;
+    if (port <= 0 || port > 65535)
+        return {};
+
+    UdpSocket socket;
+    if (!socket.open() || !socket.setReceiveTimeout(deviceReceiveTimeoutMs) ||
+        !socket.bindAnyAddress(static_cast<std::uint16_t>(port)))
+        return {};
+
+    char buffer[deviceDatagramBytes + 1] = {};
+    const auto received = socket.receive(buffer, deviceDatagramBytes);
+    if (received.size < 0 || received.truncated || received.sender != globalData->GetIp())
+        return {};
+    return std::string(buffer);
+}
+
+std::uint32_t Broadcast::ParseIpv4(const std::string& text)
+{
+    std::uint32_t address = 0;
+    std::size_t position = 0;
+    for (int part = 0; part < 4 && position <= text.size(); ++part)
+    {
+        const auto value = static_cast<std::uint32_t>(std::strtol(text.c_str() + position, nullptr, 10)) & 0xFFu;
+        address |= value << (24 - 8 * part);
+        const auto stop = text.find('.', position);
+        if (stop == std::string::npos)
+            break;
+        position = stop + 1;
+    }
+    return address;
+}
+
+int Broadcast::GetCount() const
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    return count;
+}
+
+std::string Broadcast::GetIpAt(int i) const
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    return validEntry(i, tableSize) ? ips[i] : std::string();
+}
+
+std::string Broadcast::GetLastIp() const
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    return lastIp;
+}
+
+juce::String Broadcast::GetFoundName(int i) const
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    return validEntry(i, tableSize) ? foundNames[i] : juce::String();
+}
+
+void Broadcast::SetIp(int i, const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    if (validEntry(i, tableSize))
+        ips[i] = text;
+}
+
+void Broadcast::SetLastIp(const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    lastIp = text;
+}
+
+void Broadcast::SetFoundName(int i, const juce::String& text)
+{
+    const std::lock_guard<std::mutex> lock(tableMutex);
+    if (validEntry(i, tableSize))
+        foundNames[i] = text;
+}

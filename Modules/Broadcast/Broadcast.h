@@ -1,0 +1,61 @@
+// Finds this product's units by UDP broadcast on every IPv4 interface, and receives
+// the value datagrams of the unit in use.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+class GlobalData;
+
+class Broadcast
+{
+public:
+    // A sweep records at most this many units (entries 1..maxUnits); further ones are ignored.
+    static constexpr int maxUnits = 9;
+
+    Broadcast(std::string deviceName, std::shared_ptr<GlobalData> globalData);
+
+    // One discovery sweep over all interfaces; always 1. Sweeps on one object run one at a time.
+    int BroadcastToAllInterfaces();
+    // The sweep on one interface (broadcast address in host byte order): 10 socket set-up
+    // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
+    int BroadcastOnInterface(std::uint32_t broadcastAddress);
+    // One datagram from the unit in use on the device port, or empty (time-out, other
+    // sender, oversize, port busy).
+    std::string ReceiveFromDevice();
+    static std::uint32_t ParseIpv4(const std::string& text);
+    // Reads a discovery reply: true when it names a unit of this product, with its name.
+    static bool ParseReply(const std::string& reply, const std::string& deviceName, std::string& name);
+
+    int GetCount() const;
+    std::string GetIpAt(int i) const;
+    std::string GetLastIp() const;
+    juce::String GetFoundName(int i) const;
+    void SetIp(int i, const std::string& text);
+    void SetLastIp(const std::string& text);
+    void SetFoundName(int i, const juce::String& text);
+
+    // How long one interface may collect answers, however chatty the network is.
+    static constexpr int interfaceDeadlineMs = 5000;
+
+private:
+    static constexpr int tableSize = maxUnits + 1;
+    void recordReply(const std::string& name, const std::string& sender);
+
+    const std::string deviceName;
+    const std::shared_ptr<GlobalData> globalData;
+
+    std::mutex sweepMutex;
+    std::atomic<int> activeSweeps{0};
+
+    mutable std::mutex tableMutex;
+    juce::String foundNames[tableSize];
+    std::string lastIp;
+    std::string ips[tableSize];
+    int count = 0;
+};
