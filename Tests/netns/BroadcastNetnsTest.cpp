@@ -1,0 +1,216 @@
+// Discovery sweeps and value datagrams on the bench: the test runs in vlc-dut
+// (10.77.0.1 and 10.78.0.1), simulated units in vlc-unit1 and vlc-unit2.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Modules/Broadcast/Broadcast.h"
+#include "Modules/GlobalData/GlobalData.h"
+#include "Modules/GlobalData/ProductDescription.h"
+#include "Platform/UdpSocket.h"
+#include "SimulatedUnit.h"
+
+namespace
+{
+constexpr std::uint32_t subnet77Broadcast = 0x0A4D00FFu; // 10.77.0.255
+
+class BroadcastNetns : public ::testing::Test
+{
+protected:
+    ProductDescription product;
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(product);
+    Broadcast broadcast{"VELLACOR", data};
+};
+
+// Answers discovery requests from inside vlc-dut itself, as many differently named units.
+class FakeResponders
+{
+public:
+    FakeResponders(int units, std::chrono::milliseconds repeatEvery = std::chrono::milliseconds(0))
+        : thread([this, units, repeatEvery] { run(units, repeatEvery); })
+    {
+        // The sweep's request must not go out before the responders listen.
+        for (int i = 0; i < 200 && !listening; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~FakeResponders()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void run(int units, std::chrono::milliseconds repeatEvery)
+    {
+        UdpSocket socket;
+        if (!socket.open() || !socket.enableBroadcast() || !socket.bindAnyAddress(4029))
+            return;
+        listening = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        bool answered = false;
+        while (!stop && std::chrono::steady_clock::now() < until)
+        {
+            if (!answered)
+            {
+                if (socket.waitReadable(50) != UdpSocket::Wait::readable)
+                    continue;
+                char buffer[64];
+                socket.receive(buffer, sizeof(buffer));
+            }
+            for (int i = 0; i < units; ++i)
+            {
+                const std::string reply = "{\"name\": \"VELLACOR fake " + std::to_string(i) + "\"}";
+                socket.sendTo(0x0A4D0001u, 4028, reply.data(), reply.size());
+            }
+            answered = true;
+            if (repeatEvery.count() == 0)
+                return;
+            std::this_thread::sleep_for(repeatEvery);
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> listening{false};
+    std::thread thread;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+TEST_F(BroadcastNetns, OneUnitPerNameWithTheAddressOfItsFirstAnswer)
+{
+    SimulatedUnit first("vlc-unit1", Bench::unit1);
+    SimulatedUnit second("vlc-unit2", Bench::unit2);
+    ASSERT_TRUE(first.running() && second.running());
+
+    // Both units answer on both subnets; each is recorded once, with its 10.77 address.
+    EXPECT_EQ(broadcast.BroadcastToAllInterfaces(), 1);
+    ASSERT_EQ(broadcast.GetCount(), 2);
+    EXPECT_EQ(data->foundCount, 2);
+    juce::StringArray found{broadcast.GetIpAt(1).c_str(), broadcast.GetIpAt(2).c_str()};
+    found.sort(false);
+    EXPECT_EQ(found, juce::StringArray({Bench::unit1, Bench::unit2}));
+    for (int i = 1; i <= 2; ++i)
+    {
+        EXPECT_EQ(data->GetFoundIp(i), broadcast.GetIpAt(i));
+        EXPECT_TRUE(broadcast.GetFoundName(i).startsWith("Vellacor ")) << broadcast.GetFoundName(i);
+    }
+    EXPECT_FALSE(data->broadcastBusy);
+    EXPECT_EQ(first.events("udp_in").size(), 2u); // one request per subnet
+}
+
+TEST_F(BroadcastNetns, UnitsWithTheSameNameCountOnce)
+{
+    SimulatedUnit first("vlc-unit1", Bench::unit1, {"--name", "Twin"});
+    SimulatedUnit second("vlc-unit2", Bench::unit2, {"--name", "Twin"});
+    ASSERT_TRUE(first.running() && second.running());
+    broadcast.BroadcastOnInterface(subnet77Broadcast);
+    EXPECT_EQ(broadcast.GetCount(), 1);
+    EXPECT_EQ(data->foundCount, 1);
+}
+
+TEST_F(BroadcastNetns, NoAnswerAndOversizeAnswer)
+{
+    EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), -6);
+
+    std::thread intruder([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        UdpSocket socket;
+        const std::string big(600, 'x');
+        if (socket.open())
+            socket.sendTo(0x0A4D0001u, 4028, big.data(), big.size());
+    });
+    EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), -5);
+    intruder.join();
+    EXPECT_EQ(broadcast.GetCount(), 0);
+}
+
+TEST_F(BroadcastNetns, AtMostNineUnitsAreRecorded)
+{
+    FakeResponders responders(12);
+    broadcast.BroadcastOnInterface(subnet77Broadcast);
+    EXPECT_EQ(broadcast.GetCount(), 9);
+    EXPECT_EQ(data->foundCount, 9);
+    EXPECT_EQ(broadcast.GetIpAt(9), "10.77.0.1");
+}
+
+TEST_F(BroadcastNetns, AChattyNetworkCannotHoldTheSweepOrTheShutdown)
+{
+    {
+        FakeResponders chatty(1, std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), 1);
+        EXPECT_LT(secondsSince(start), Broadcast::interfaceDeadlineMs / 1000.0 + 1.5);
+    }
+    {
+        FakeResponders chatty(1, std::chrono::milliseconds(200));
+        std::thread exit([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            data->pleaseExit = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        broadcast.BroadcastOnInterface(subnet77Broadcast);
+        EXPECT_LT(secondsSince(start), 2.9);
+        exit.join();
+    }
+}
+
+TEST_F(BroadcastNetns, ConcurrentSweepsTakeTurnsAndKeepBusyRaised)
+{
+    SimulatedUnit unit("vlc-unit1", Bench::unit1);
+    ASSERT_TRUE(unit.running());
+    std::atomic<bool> sawIdleWhileRunning{false};
+    std::atomic<int> finished{0};
+    std::thread sweeps[2];
+    for (auto& sweep : sweeps)
+        sweep = std::thread([this, &finished] {
+            broadcast.BroadcastToAllInterfaces();
+            ++finished;
+        });
+    while (finished < 2)
+    {
+        if (finished == 1 && !data->broadcastBusy)
+            sawIdleWhileRunning = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& sweep : sweeps)
+        sweep.join();
+    EXPECT_FALSE(sawIdleWhileRunning);
+    EXPECT_FALSE(data->broadcastBusy);
+    EXPECT_EQ(broadcast.GetCount(), 1); // each sweep found the unit; none saw a half-reset table
+}
+
+TEST_F(BroadcastNetns, ReceiveFromDeviceTakesOnlyTheUnitInUse)
+{
+    SimulatedUnit unit("vlc-unit1", Bench::unit1, {"--device-port", "49152"});
+    ASSERT_TRUE(unit.running());
+    unit.command("{\"cmd\": \"set\", \"client\": \"10.77.0.1\"}");
+    data->devicePort = 49152;
+
+    data->SetIp(Bench::unit1);
+    std::string text;
+    for (int attempt = 0; attempt < 20 && text.empty(); ++attempt)
+        text = broadcast.ReceiveFromDevice();
+    EXPECT_EQ(text.rfind("{\"", 0), 0u) << text;
+    EXPECT_NE(text.find("]],"), std::string::npos) << text;
+
+    data->SetIp(Bench::unit2); // datagrams from any other address are not the unit's
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
+
+    data->SetIp(Bench::unit1);
+    unit.command("{\"cmd\": \"datagrams\", \"mode\": \"oversize\"}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
+
+    UdpSocket holder; // the port bound elsewhere: nothing to receive
+    ASSERT_TRUE(holder.open() && holder.bindAnyAddress(49152));
+    unit.command("{\"cmd\": \"datagrams\", \"mode\": \"normal\"}");
+    EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
+}
