@@ -11,10 +11,10 @@ public:
     enum class ConnectResult
     {
         connected,
-        noSocket,             // the socket could not be created
-        nonBlockingFailed,    // switching to non-blocking mode failed
-        blockingFailed,       // switching back to blocking mode failed
-        notConnected          // refused, unreachable, timed out, or not a dotted IPv4 address
+        noSocket,          // the socket could not be created
+        nonBlockingFailed, // switching to non-blocking mode failed
+        blockingFailed,    // switching back to blocking mode failed
+        notConnected       // refused, unreachable, timed out, or not a dotted IPv4 address
     };
 
     // Results of receive() besides a byte count above 0.

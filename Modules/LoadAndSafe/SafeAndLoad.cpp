@@ -82,7 +82,8 @@ bool parseLeadingFloat(const std::string& text, float& value)
 }
 } // namespace
 
-SafeAndLoad::SafeAndLoad(GlobalData& data, ProductDescription& product) : globalData(data), productDescription(product)
+SafeAndLoad::SafeAndLoad(GlobalData& data, ProductDescription& product)
+    : globalData(data), productDescription(product)
 {
 }
 
@@ -95,7 +96,7 @@ std::string SafeAndLoad::InstanceFolder() const
     return (fs::path(appData) / productDescription.makerFolder / productDescription.name / instance).string();
 }
 
-int SafeAndLoad::prepareFolder(Operation operation)
+int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
 {
     const std::string appData = KnownFolders::localAppData();
     if (appData.empty())
@@ -103,7 +104,8 @@ int SafeAndLoad::prepareFolder(Operation operation)
 
     const bool master = globalData.isMaster;
     const std::string number = intToString(globalData.instanceNumber);
-    const std::string levels[3] = {productDescription.makerFolder, productDescription.name, master ? "1" : number};
+    const std::string levels[3] = {productDescription.makerFolder, productDescription.name,
+                                   master ? "1" : number};
     const int op = static_cast<int>(operation);
 
     fs::path path(appData);
@@ -129,8 +131,9 @@ int SafeAndLoad::prepareFolder(Operation operation)
         else if (level == 0)
             message = juce::String::fromUTF8(
                 !writable ? "Keine Zugriffsrechte für das Erstellen des Firmen Ordners im APPData Ordner"
-                : operation == Operation::save ? "Fehler beim Erstellen des Firmen Ordners im APPData Ordern"
-                                               : "Fehler beim Erstellen des Firmen Ordners im APPData Ordner");
+                : operation == Operation::save
+                    ? "Fehler beim Erstellen des Firmen Ordners im APPData Ordern"
+                    : "Fehler beim Erstellen des Firmen Ordners im APPData Ordner");
         else
             message = juce::String::fromUTF8(
                 !writable ? "Keine Zugriffsrechte für das Erstellen des Geräte Ordners im APPData Ordner"
@@ -138,16 +141,18 @@ int SafeAndLoad::prepareFolder(Operation operation)
         WriteLog(failure.logCode, message, __FILE__, __LINE__, productDescription.name);
         return failure.result;
     }
+    folder = path.string();
     return 0;
 }
 
 int SafeAndLoad::SafeFiles(const std::string& baseName, std::stringstream& content)
 {
-    const int prepared = prepareFolder(Operation::save);
+    std::string folder;
+    const int prepared = prepareFolder(Operation::save, folder);
     if (prepared != 0)
         return prepared;
 
-    const fs::path target = fs::path(InstanceFolder()) / (baseName + ".txt");
+    const fs::path target = fs::path(folder) / (baseName + ".txt");
     std::error_code error;
     if (fs::is_directory(target, error))
         return 1;
@@ -170,7 +175,8 @@ int SafeAndLoad::SafeFiles(const std::string& baseName, std::stringstream& conte
     if (!written)
     {
         fs::remove(temporary, error);
-        WriteLog(116, juce::String("Could not write ") + baseName + ".txt", __FILE__, __LINE__, productDescription.name);
+        WriteLog(116, juce::String("Could not write ") + baseName + ".txt", __FILE__, __LINE__,
+                 productDescription.name);
         return -6;
     }
     return 1;
@@ -178,12 +184,13 @@ int SafeAndLoad::SafeFiles(const std::string& baseName, std::stringstream& conte
 
 int SafeAndLoad::LoadFiles()
 {
-    const int prepared = prepareFolder(Operation::load);
+    std::string folder;
+    const int prepared = prepareFolder(Operation::load, folder);
     if (prepared != 0)
         return prepared;
 
     std::string text;
-    const fs::path path = fs::path(InstanceFolder()) / "IP.txt";
+    const fs::path path = fs::path(folder) / "IP.txt";
     std::error_code error;
     if (fs::is_directory(path, error) || !readWholeFile(path, text))
         return 0;
@@ -198,11 +205,12 @@ int SafeAndLoad::LoadFiles()
 
 int SafeAndLoad::LoadDalmoricGuiSettings()
 {
-    const int prepared = prepareFolder(Operation::loadGui);
+    std::string folder;
+    const int prepared = prepareFolder(Operation::loadGui, folder);
     if (prepared != 0)
         return prepared;
 
-    const fs::path path = fs::path(InstanceFolder()) / "GuiSettings.txt";
+    const fs::path path = fs::path(folder) / "GuiSettings.txt";
     std::error_code error;
     if (fs::is_directory(path, error))
         return 1;
@@ -227,11 +235,7 @@ int SafeAndLoad::LoadDalmoricGuiSettings()
     {
         const int fps = stringToInt(values[3]);
         if (fps > 0)
-        {
-            globalData.fps = fps;
-            globalData.framePeriod = 1000 / fps;
-            globalData.guiSettingsDirty = true;
-        }
+            globalData.SetFps(fps);
     }
     globalData.knobResolutionChanged = true;
     return 1;

@@ -18,7 +18,8 @@ public:
     int SafeFiles(const std::string& baseName, std::stringstream& content);
     // Reads IP.txt: 1 when a valid address was stored, 0 when there is none, negative on folder errors.
     int LoadFiles();
-    // Reads GuiSettings.txt into GlobalData without rewriting it: 1, -5 when missing, negative on folder errors.
+    // Reads GuiSettings.txt into GlobalData without rewriting it: 1, -5 when missing, negative on folder
+    // errors.
     int LoadDalmoricGuiSettings();
 
     // The instance folder (empty when local app data is unknown); nothing is created.
@@ -31,8 +32,10 @@ private:
         save,
         loadGui
     };
-    // 0 when the folder is ready, 1 when local app data is unknown, else the negative result.
-    int prepareFolder(Operation operation);
+    // 0 when the folder is ready (its path in folder), 1 when local app data is unknown, else
+    // the negative result. The master/instance choice is read once, so the folder prepared is
+    // the folder written.
+    int prepareFolder(Operation operation, std::string& folder);
 
     GlobalData& globalData;
     ProductDescription& productDescription;

@@ -3,6 +3,7 @@
 // One object serves every thread of a processor; each request has its own connection.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>

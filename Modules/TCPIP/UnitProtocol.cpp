@@ -39,10 +39,12 @@ void logFailedRead(TCPIP& client, const std::string& operation, const std::strin
 
 std::string GetRequest(const std::string& path, const std::string& address)
 {
-    return "GET " + path + " HTTP/1.1\r\nHost:" + address + "\r\nContent-Length:0\r\nConnection: close\r\n\r\n";
+    return "GET " + path + " HTTP/1.1\r\nHost:" + address +
+           "\r\nContent-Length:0\r\nConnection: close\r\n\r\n";
 }
 
-std::string UploadHeader(const std::string& address, const std::string& fileName, int offset, int count, int total)
+std::string UploadHeader(const std::string& address, const std::string& fileName, int offset, int count,
+                         int total)
 {
     return std::string("POST ") + uploadPath + " HTTP/1.1\r\nHost: " + address +
            "\r\nContent-Length: " + intToString(count) + "\r\nContent-Name: " + fileName +
@@ -110,7 +112,8 @@ std::string GetSerialFromDevice(TCPIP& client, const std::string& deviceName)
     }
     const std::string serial = ParseSerial(reply);
     if (serial == serialError)
-        WriteLog(101, "Error in GetSerialFromDevice, no valid serial in the reply", __FILE__, __LINE__, deviceName);
+        WriteLog(101, "Error in GetSerialFromDevice, no valid serial in the reply", __FILE__, __LINE__,
+                 deviceName);
     return serial;
 }
 } // namespace UnitProtocol

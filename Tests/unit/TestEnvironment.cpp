@@ -2,10 +2,13 @@
 // process, so logs and settings never touch the real user folders.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Modules/GlobalData/WriteLog.h"
 #include "TestEnvironment.h"
 
 namespace
@@ -47,4 +50,19 @@ std::filesystem::path testHome()
 std::filesystem::path testAppData()
 {
     return root() / ".local/share";
+}
+
+std::string readWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> logEntries(const std::string& device)
+{
+    std::vector<std::string> entries;
+    std::istringstream lines(readWholeFile(logFilePath(device)));
+    for (std::string line; std::getline(lines, line);)
+        entries.push_back(line.substr(0, line.find(":::", line.find(":::") + 3)));
+    return entries;
 }
