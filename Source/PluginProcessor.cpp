@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "../Modules/GlobalData/WorkerThreads.h"
+#include "VellacorAssets.h"
 
 namespace
 {
@@ -18,6 +19,11 @@ void waitWhile(Condition condition, std::chrono::steady_clock::time_point deadli
     while (condition() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
 }
+
+juce::Image decodeImage(const char* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+}
 } // namespace
 
 OndravexProcessor::OndravexProcessor()
@@ -29,6 +35,7 @@ OndravexProcessor::OndravexProcessor()
     globalData = std::make_shared<GlobalData>(*productDescription);
     files = std::make_shared<SafeAndLoad>(*globalData, *productDescription);
     files->LoadDalmoricGuiSettings();
+    createButtons();
     startTimer(tickPeriodMs);
     stateArrived = false;
     timerCallback();
@@ -46,6 +53,12 @@ OndravexProcessor::~OndravexProcessor()
     waitWhile([this] { return globalData->deviceFinderRunning.load() != 0; }, deadline, 1);
     waitWhile([this] { return !globalData->checkerIdle.load(); }, deadline, 1);
     editor = nullptr;
+    deactivateButton.reset();
+    eqCompButton.reset();
+    hz60Button.reset();
+    hz120Button.reset();
+    bypassButton.reset();
+    knobs.clear();
 }
 
 bool OndravexProcessor::hasEditor() const
@@ -90,6 +103,10 @@ void OndravexProcessor::tick()
         adoptNewAddress();
     if (data.connected)
         connectedStep();
+    // With no editor and no unit exchange running, nothing else moves a host value onto its
+    // knob: take it over here, so the host reads back and saves what it set.
+    if (!editorOpen && !(data.connected && deviceValuesLoaded))
+        applyHostValuesToKnobs();
     if (!deviceValuesLoaded)
     {
         if (!data.connected && data.isMaster && !deviceFinderStarted)
@@ -184,13 +201,73 @@ void OndravexProcessor::startDeviceFinderThread()
 
 void OndravexProcessor::createKnobs()
 {
+    if (knobsCreated)
+        return;
+    for (int i = 0; i < productDescription->knobCount; ++i)
+    {
+        auto knob = std::make_unique<Knob>(i);
+        knob->setRange(0.0, 1.0, 0.01);
+        knob->setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        knobs.push_back(std::move(knob));
+    }
     knobsCreated = true;
+}
+
+void OndravexProcessor::applyHostValuesToKnobs()
+{
+    if (!knobsCreated)
+        return;
+    for (int i = 0; i < static_cast<int>(knobs.size()); ++i)
+        if (globalData->knobChanged[static_cast<size_t>(i)].exchange(false))
+            knobs[static_cast<size_t>(i)]->setValue(globalData->knobValues[static_cast<size_t>(i)],
+                                                   juce::dontSendNotification);
+}
+
+Knob* OndravexProcessor::GetKnob(int index) const
+{
+    if (!knobsCreated || index < 0 || index >= static_cast<int>(knobs.size()))
+        return nullptr;
+    return knobs[static_cast<size_t>(index)].get();
+}
+
+void OndravexProcessor::createButtons()
+{
+    using namespace VellacorAssets;
+    const auto lampLit = decodeImage(lamp_lit_png, lamp_lit_pngSize);
+    const auto lampDark = decodeImage(lamp_dark_png, lamp_dark_pngSize);
+    const auto switchDown = decodeImage(switch_down_png, switch_down_pngSize);
+    const auto switchUp = decodeImage(switch_up_png, switch_up_pngSize);
+    GlobalData& data = *globalData;
+    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
+    bypassButton = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::bypassId);
+    hz60Button = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::hz60Id);
+    hz120Button = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::hz120Id);
+    eqCompButton = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::eqCompId);
+    deactivateButton = std::make_unique<MyImageButton>(switchDown, switchUp, data, MyImageButton::deactivateId);
+}
+
+MyImageButton* OndravexProcessor::GetSwitchButton(int id) const
+{
+    switch (id)
+    {
+    case MyImageButton::bypassId:
+        return bypassButton.get();
+    case MyImageButton::deactivateId:
+        return deactivateButton.get();
+    case MyImageButton::hz60Id:
+        return hz60Button.get();
+    case MyImageButton::hz120Id:
+        return hz120Button.get();
+    case MyImageButton::eqCompId:
+        return eqCompButton.get();
+    default:
+        return nullptr;
+    }
 }
 
 // Filled in as the unit exchange lands.
 void OndravexProcessor::SendKnobsScaled() {}
-void OndravexProcessor::loadPresetFile(const std::string&) {}
-void OndravexProcessor::savePresetFile() {}
 std::string OndravexProcessor::GetSerialFromDevice() { return {}; }
 int OndravexProcessor::GetDevicePort() { return 0; }
 void OndravexProcessor::PollDevice() {}

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
+#include "Knob.h"
+#include "MyImageButton.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
 {
@@ -63,6 +67,17 @@ public:
     void EditorClosed();
     GlobalData* GetGlobalData() { return globalData.get(); }
     ProductDescription* GetProductDescription() { return productDescription.get(); }
+    // Null before the knobs exist and for an index without a knob.
+    Knob* GetKnob(int index) const;
+    // The switch button with that MyImageButton id, or null.
+    MyImageButton* GetSwitchButton(int id) const;
+    // A restored host state still waits to be pushed to the unit.
+    bool IsStateArrived() const { return stateArrived; }
+
+    // Asks whether an existing preset file may be replaced and calls answered with 1 ("OK")
+    // or 2 ("Cancel"), later and on the message thread. The default shows a dialog over `over`.
+    using ReplaceQuestion = std::function<void(juce::Component* over, std::function<void(int)> answered)>;
+    void SetReplaceQuestion(ReplaceQuestion question) { replaceQuestion = std::move(question); }
 
     void timerCallback() override;
 
@@ -80,6 +95,16 @@ private:
     void LoadDeviceValuesIntoGui();
     void initMeterTable();
     void createKnobs();
+    void createButtons();
+    void applyHostValuesToKnobs();
+    float knobValueForHost(int index) const;
+
+    // The "Root" element of the state chunk and of preset files (which leave out "Deactivate").
+    std::unique_ptr<juce::XmlElement> createValuesElement(bool withDeactivate);
+    void restoreState(const juce::XmlElement& root);
+    // Applies the children of a "Root" element; returns how many knob texts were bad.
+    int applyValuesElement(const juce::XmlElement& root, bool withDeactivate);
+    void applyKnobValue(int index, float value);
 
     void tick();
     void adoptNewAddress();
@@ -95,12 +120,16 @@ private:
 
     juce::AudioProcessorEditor* editor = nullptr;
     bool editorOpen = false;
-    bool knobsCreated = false;
+    std::atomic<bool> knobsCreated{false}; // read by host threads in the parameter calls
     std::atomic<bool> timerBusy{false};
     std::atomic<bool> pollThreadRunning{false};
     std::atomic<bool> stateArrived{false};
     std::atomic<bool> deviceValuesLoaded{false};
     bool deviceFinderStarted = false;
+
+    std::unique_ptr<MyImageButton> bypassButton, hz60Button, hz120Button, eqCompButton, deactivateButton;
+    std::vector<std::unique_ptr<Knob>> knobs; // filled once, before knobsCreated is raised
+    ReplaceQuestion replaceQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OndravexProcessor)
 };

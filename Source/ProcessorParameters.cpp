@@ -1,34 +1,253 @@
 // The host's view of the knobs: index-based parameters and the state chunk.
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "../Modules/GlobalData/TextConversions.h"
+
+namespace
+{
+constexpr int parameterCount = 9;
+constexpr int lastNamedParameter = 13;
+// Knob values up to this are taken as sound; anything outside 0..12 keeps a
+// restored state from being pushed to the unit.
+constexpr float highestSoundKnobValue = 12.0f;
+// With the zero-preset setting on, a state with this many knobs at zero or below is ignored.
+constexpr int zeroPresetKnobCount = 6;
+
+// Reads a knob text as strtof does in the "C" locale: leading blanks skipped,
+// trailing characters ignored. Empty when there is no number at the start or
+// it lies outside the float range.
+std::optional<float> readKnobText(const juce::String& text)
+{
+    const std::string chars = text.toStdString();
+    auto begin = chars.find_first_not_of(" \t\n\v\f\r");
+    if (begin == std::string::npos)
+        return std::nullopt;
+    if (chars[begin] == '+' && begin + 1 < chars.size() && chars[begin + 1] != '-')
+        ++begin;
+    float value = 0.0f;
+    const auto result = std::from_chars(chars.data() + begin, chars.data() + chars.size(), value);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// The knob that a child named "Knob0", "Knob1", ... stands for, or -1.
+int knobIndexOf(const juce::String& name, int knobCount)
+{
+    for (int i = 0; i < knobCount; ++i)
+        if (name == "Knob" + juce::String(i))
+            return i;
+    return -1;
+}
+
+int countZeroKnobs(const juce::XmlElement& root, int knobCount)
+{
+    int count = 0;
+    for (const auto* child : root.getChildIterator())
+    {
+        if (knobIndexOf(child->getTagName(), knobCount) < 0)
+            continue;
+        const auto value = readKnobText(child->getAllSubText());
+        if (value.has_value() && *value <= 0.0f)
+            ++count;
+    }
+    return count;
+}
+
+// Components belong to the message thread; a host that calls from another thread
+// waits for the message-manager lock instead.
+template <typename Function> void withComponentsLocked(Function&& function)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        function();
+        return;
+    }
+    const juce::MessageManagerLock lock;
+    if (lock.lockWasGained())
+        function();
+}
+} // namespace
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
 int OndravexProcessor::getNumParameters()
 {
-    return 9;
+    return parameterCount;
 }
 
 const juce::String OndravexProcessor::getParameterName(int index)
 {
-    if (index < 0 || index > 13)
+    if (index < 0 || index > lastNamedParameter)
         return {};
     return juce::String(productDescription->knobNames[index]);
 }
 
-float OndravexProcessor::getParameter(int)
+float OndravexProcessor::getParameter(int index)
 {
-    return 0.0f;
+    return GetKnob(index) == nullptr ? 0.0f : knobValueForHost(index);
 }
 
-const juce::String OndravexProcessor::getParameterText(int)
+float OndravexProcessor::knobValueForHost(int index) const
 {
-    return {};
+    // A value the host set counts from the moment it was set, before a tick has moved the knob.
+    const auto slot = static_cast<size_t>(index);
+    if (globalData->knobChanged[slot])
+        return juce::jlimit(0.0f, 1.0f, globalData->knobValues[slot].load());
+    return static_cast<float>(knobs[slot]->getValue());
 }
 
-void OndravexProcessor::setParameter(int, float) {}
+const juce::String OndravexProcessor::getParameterText(int index)
+{
+    if (GetKnob(index) == nullptr)
+        return {};
+    return juce::String(floatToString(getParameter(index)));
+}
+
+void OndravexProcessor::setParameter(int index, float value)
+{
+    if (!knobsCreated || index < 0 || index >= GlobalData::valueSlots || std::isnan(value))
+        return;
+    // Negative values are meaningful only in these two slots.
+    if (value < 0.0f && index != 8 && index != 9)
+        return;
+    const auto slot = static_cast<size_t>(index);
+    globalData->knobValues[slot] = value;
+    globalData->knobChanged[slot] = true;
+}
+
+void OndravexProcessor::applyKnobValue(int index, float value)
+{
+    beginParameterChangeGesture(index);
+    setParameterNotifyingHost(index, value);
+    endParameterChangeGesture(index);
+    knobs[static_cast<size_t>(index)]->setValue(value, juce::sendNotificationAsync);
+}
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-void OndravexProcessor::getStateInformation(juce::MemoryBlock&) {}
+std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool withDeactivate)
+{
+    createKnobs();
+    auto root = std::make_unique<juce::XmlElement>("Root");
+    for (int i = 0; i < productDescription->knobCount; ++i)
+    {
+        auto text = floatToString(knobValueForHost(i));
+        if (text == "nan")
+            text = "0";
+        root->createNewChildElement("Knob" + juce::String(i))->addTextElement(text);
+    }
+    if (withDeactivate)
+        root->createNewChildElement("Deactivate")->addTextElement(globalData->deactivate ? "1" : "0");
+    root->createNewChildElement("Hz60")->addTextElement(intToString(globalData->hz60));
+    root->createNewChildElement("Hz120")->addTextElement(intToString(globalData->hz120));
+    root->createNewChildElement("EqComp")->addTextElement(intToString(globalData->eqComp));
+    root->createNewChildElement("Bypass")->addTextElement(intToString(globalData->bypass));
+    return root;
+}
 
-void OndravexProcessor::setStateInformation(const void*, int) {}
+int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool withDeactivate)
+{
+    struct Switch
+    {
+        const char* name;
+        void (GlobalData::*set)(int);
+        MyImageButton* button;
+    };
+    const Switch switches[] = {{"Hz60", &GlobalData::SetHz60, hz60Button.get()},
+                               {"Hz120", &GlobalData::SetHz120, hz120Button.get()},
+                               {"EqComp", &GlobalData::SetEqComp, eqCompButton.get()},
+                               {"Bypass", &GlobalData::SetBypass, bypassButton.get()}};
+
+    int errors = 0;
+    for (const auto* child : root.getChildIterator())
+    {
+        const auto name = child->getTagName();
+        const auto text = child->getAllSubText();
+        if (name == "Deactivate")
+        {
+            // Only an explicit "1" changes it: a restore never wakes a deactivated plug-in.
+            if (withDeactivate && text == "1")
+            {
+                globalData->deactivate = true;
+                deactivateButton->SetState(1);
+            }
+            continue;
+        }
+        if (const auto* sw = std::find_if(std::begin(switches), std::end(switches),
+                                          [&name](const Switch& s) { return name == s.name; });
+            sw != std::end(switches))
+        {
+            if (text.isEmpty())
+                continue;
+            const int value = text == "1" ? 1 : 0;
+            ((*globalData).*(sw->set))(value);
+            sw->button->SetState(value);
+            continue;
+        }
+        const int knob = knobIndexOf(name, productDescription->knobCount);
+        if (knob < 0)
+            continue;
+        if (text.isEmpty())
+        {
+            stateArrived = false;
+            continue;
+        }
+        const auto read = readKnobText(text);
+        if (!read.has_value())
+        {
+            ++errors;
+            continue;
+        }
+        const float value = std::isnan(*read) ? 0.0f : *read;
+        if (value < 0.0f || value > highestSoundKnobValue)
+            ++errors;
+        applyKnobValue(knob, juce::jlimit(0.0f, 1.0f, value));
+    }
+    return errors;
+}
+
+void OndravexProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    std::unique_ptr<juce::XmlElement> root;
+    withComponentsLocked([this, &root] { root = createValuesElement(true); });
+    if (root != nullptr)
+        copyXmlToBinary(*root, destData);
+}
+
+void OndravexProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto root = getXmlFromBinary(data, sizeInBytes);
+    if (root == nullptr)
+    {
+        // Unreadable: the current values are pushed to the unit instead.
+        stateArrived = true;
+        return;
+    }
+    // Raised under the lock, so that no tick pushes the values before all are in place.
+    withComponentsLocked(
+        [this, &root]
+        {
+            stateArrived = true;
+            restoreState(*root);
+        });
+}
+
+void OndravexProcessor::restoreState(const juce::XmlElement& root)
+{
+    createKnobs();
+    if (globalData->zeroPreset && countZeroKnobs(root, productDescription->knobCount) >= zeroPresetKnobCount)
+    {
+        stateArrived = false;
+        return;
+    }
+    if (applyValuesElement(root, true) > 0)
+        stateArrived = false;
+}

@@ -20,7 +20,10 @@ for i, name in ipairs(expected) do
   assert(label == name, "parameter " .. (i - 1) .. " is '" .. label .. "', expected '" .. name .. "'")
 end
 
-assert(ARDOUR.LuaAPI.set_processor_param(plugin, 3, 0.42), "could not set High Boost")
+-- Every knob away from zero: a state with six or more knobs at zero is ignored on restore.
+for i = 0, 8 do
+  assert(ARDOUR.LuaAPI.set_processor_param(plugin, i, 0.1 + 0.08 * i), "could not set parameter " .. i)
+end
 session:save_state("", false, false, false, false, false)
 close_session()
 print("CREATED")

@@ -4,7 +4,7 @@
 # reloads and reads it back. Run inside a loopback-only namespace.
 #   ardour-session.sh <Vellacor.vst3 bundle>
 set -euo pipefail
-bundle=$1
+bundle=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/vellacor-ardour-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -142,20 +142,89 @@ bool checkInstances(Host& host, const juce::StringArray& args)
     return slowest < 1.0 || fail("a destructor took 1 s or more");
 }
 
-// Sets parameters and switches through the host, saves the state, restores it into a fresh instance.
+// The plug-in's own chunk as JUCE's VST3 host stores it: base64 inside a "VST3PluginState" element.
+juce::MemoryBlock hostStateHolding(const juce::MemoryBlock& pluginChunk)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")->addTextElement(pluginChunk.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    return block;
+}
+
+juce::MemoryBlock pluginChunkIn(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock chunk;
+    if (auto state = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
+                                                            static_cast<int>(hostState.getSize())))
+        if (auto* component = state->getChildByName("IComponent"))
+            chunk.fromBase64Encoding(component->getAllSubText());
+    return chunk;
+}
+
+// The framework appends data of its own to the plug-in's chunk.
+bool startsWith(const juce::MemoryBlock& block, const juce::MemoryBlock& prefix)
+{
+    return block.getSize() >= prefix.getSize() &&
+           std::memcmp(block.getData(), prefix.getData(), prefix.getSize()) == 0;
+}
+
+const char* const knobTexts[9] = {"0.1", "0.18", "0.26", "0.34", "0.42", "0.5", "0.58", "0.66", "0.74"};
+
+float knobValue(int i)
+{
+    return juce::String(knobTexts[i]).getFloatValue();
+}
+
+// The plug-in's chunk written out by hand: magic, length, one line of XML, a zero byte.
+juce::MemoryBlock exampleChunk()
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root>";
+    for (int i = 0; i < 9; ++i)
+        xml << "<Knob" << i << ">" << knobTexts[i] << "</Knob" << i << ">";
+    xml << "<Deactivate>1</Deactivate><Hz60>1</Hz60><Hz120>0</Hz120><EqComp>1</EqComp><Bypass>1</Bypass></"
+           "Root>";
+    juce::MemoryOutputStream out;
+    out.write("VC2!", 4);
+    out.writeInt(static_cast<int>(xml.getNumBytesAsUTF8()));
+    out.write(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// The nine knob parameters; the wrapper's own "Bypass" follows them.
+bool knobsAreRestored(juce::AudioPluginInstance& plugin)
+{
+    const auto& parameters = plugin.getParameters();
+    bool ok = parameters.size() >= 9;
+    for (int i = 0; ok && i < 9; ++i)
+    {
+        const float value = parameters[i]->getValue();
+        std::printf("  %d: %.3f (expected %.3f)\n", i, value, knobValue(i));
+        ok = std::abs(value - knobValue(i)) < 0.001f;
+    }
+    return ok;
+}
+
+// Restores a known chunk, saves the state, restores that into a fresh instance: every knob
+// reaches the host and the plug-in's chunk comes back byte for byte (switches included).
 bool checkStateRoundTrip(Host& host, const juce::StringArray&)
 {
+    const auto chunk = exampleChunk();
     auto first = host.create();
     if (first == nullptr)
         return fail("no instance");
     pump(100);
-    const auto& parameters = first->getParameters();
-    for (int i = 0; i < 9; ++i)
-        parameters[i]->setValueNotifyingHost(0.1f + 0.08f * static_cast<float>(i));
+    const auto given = hostStateHolding(chunk);
+    first->setStateInformation(given.getData(), static_cast<int>(given.getSize()));
     pump(100);
+    std::printf("first instance:\n");
+    if (!knobsAreRestored(*first))
+        return fail("the first instance did not take the chunk");
     juce::MemoryBlock state;
     first->getStateInformation(state);
-    std::printf("state: %d bytes\n", static_cast<int>(state.getSize()));
+    if (!startsWith(pluginChunkIn(state), chunk))
+        return fail("the first instance wrote another chunk: " + pluginChunkIn(state).toString());
     first.reset();
 
     auto second = host.create();
@@ -164,19 +233,15 @@ bool checkStateRoundTrip(Host& host, const juce::StringArray&)
     pump(100);
     second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     pump(200);
-    bool ok = true;
-    const auto& restored = second->getParameters();
-    for (int i = 0; i < 9; ++i)
-    {
-        const float expected = 0.1f + 0.08f * static_cast<float>(i);
-        const float value = restored[i]->getValue();
-        std::printf("  %d: %.3f (expected %.3f)\n", i, value, expected);
-        ok = ok && std::abs(value - expected) < 0.006f;
-    }
+    std::printf("second instance:\n");
+    if (!knobsAreRestored(*second))
+        return fail("the second instance did not restore the knobs");
     juce::MemoryBlock again;
     second->getStateInformation(again);
-    ok = ok && again == state;
-    return ok || fail("state did not survive the round trip");
+    if (!startsWith(pluginChunkIn(again), chunk))
+        return fail("the second instance wrote another chunk: " + pluginChunkIn(again).toString());
+    std::printf("chunk of %d bytes survived two instances\n", static_cast<int>(chunk.getSize()));
+    return true;
 }
 } // namespace
 

@@ -1,0 +1,90 @@
+// Preset files: the knob and switch values as an XML file that the preset page names.
+#include "PluginProcessor.h"
+
+namespace
+{
+// Presets are a few hundred bytes; anything this large is not one.
+constexpr juce::int64 largestPresetFile = 1024 * 1024;
+
+// The question before an existing preset is replaced, with its own look-and-feel
+// that lives exactly as long as the window.
+class ReplacePresetDialog : public juce::AlertWindow
+{
+public:
+    explicit ReplacePresetDialog(juce::Component* over)
+        : juce::AlertWindow("Preset already exists", "The Preset already exists. Do you want to replace it?",
+                            juce::MessageBoxIconType::NoIcon, over)
+    {
+        setLookAndFeel(&lookAndFeel);
+        addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+        addButton("Cancel", 2, juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+
+    ~ReplacePresetDialog() override { setLookAndFeel(nullptr); }
+
+private:
+    juce::LookAndFeel_V3 lookAndFeel;
+};
+
+void askInDialog(juce::Component* over, std::function<void(int)> answered)
+{
+    auto* dialog = new ReplacePresetDialog(over);
+    dialog->enterModalState(true, juce::ModalCallbackFunction::create(std::move(answered)), true);
+}
+
+void writePreset(const juce::XmlElement& root, const juce::File& file)
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 5000;
+    root.writeTo(file, format);
+}
+
+std::unique_ptr<juce::XmlElement> readPresetElement(const std::string& path)
+{
+    const auto name = juce::String::fromUTF8(path.c_str());
+    if (!juce::File::isAbsolutePath(name))
+        return nullptr;
+    const juce::File file(name);
+    if (!file.existsAsFile() || file.getSize() > largestPresetFile)
+        return nullptr;
+    const auto text = file.loadFileAsString();
+    const int start = text.indexOf("<Root>");
+    if (start < 0)
+        return nullptr;
+    return juce::parseXML(text.substring(start));
+}
+} // namespace
+
+void OndravexProcessor::savePresetFile()
+{
+    const std::shared_ptr<const juce::XmlElement> root = createValuesElement(false);
+    const auto path = globalData->GetPresetSavePath();
+    const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+    // The answer may come after this processor is gone: it keeps what it needs.
+    auto finish = [root, file, data = globalData](int result)
+    {
+        // Writing over a folder would replace an empty one with the file.
+        if (result == 1 && file != juce::File() && !file.isDirectory())
+            writePreset(*root, file);
+        data->presetSaved = true;
+    };
+    if (!file.existsAsFile())
+    {
+        finish(1);
+        return;
+    }
+    if (replaceQuestion)
+        replaceQuestion(editor, finish);
+    else
+        askInDialog(editor, finish);
+}
+
+void OndravexProcessor::loadPresetFile(const std::string& path)
+{
+    const auto root = readPresetElement(path);
+    if (root == nullptr)
+        return;
+    createKnobs();
+    if (applyValuesElement(*root, false) > 0)
+        stateArrived = false;
+}

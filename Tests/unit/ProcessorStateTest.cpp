@@ -1,0 +1,299 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "ProcessorTestSupport.h"
+
+namespace juce
+{
+// Runs one pending message; the unit tests have no message loop of their own.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+class ProcessorStateTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+// The framing written by hand, independent of the framework's writer.
+std::string chunkOf(const std::string& xml)
+{
+    const auto length = static_cast<std::uint32_t>(xml.size());
+    std::string chunk = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk += static_cast<char>((length >> shift) & 0xff);
+    return chunk + xml + '\0';
+}
+
+// A "Root" with one child per given knob text (nullptr leaves the knob out) and the extra children.
+std::string rootWith(const std::array<const char*, knobCount>& knobTexts, const std::string& extra = {})
+{
+    std::string xml = "<Root>";
+    for (int i = 0; i < knobCount; ++i)
+        if (const char* text = knobTexts[static_cast<size_t>(i)])
+            xml += "<Knob" + std::to_string(i) + ">" + text + "</Knob" + std::to_string(i) + ">";
+    return xml + extra + "</Root>";
+}
+
+void restore(OndravexProcessor& processor, const std::string& chunk)
+{
+    processor.setStateInformation(chunk.data(), static_cast<int>(chunk.size()));
+}
+
+constexpr std::array<const char*, knobCount> halves{"0.5", "0.5", "0.5", "0.5", "0.5",
+                                                    "0.5", "0.5", "0.5", "0.5"};
+
+std::array<const char*, knobCount> halvesWith(int knob, const char* text)
+{
+    auto texts = halves;
+    texts[static_cast<size_t>(knob)] = text;
+    return texts;
+}
+} // namespace
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+TEST_F(ProcessorStateTest, ParametersAreTheNineKnobsWithTheirNamesAndValueTexts)
+{
+    OndravexProcessor processor;
+    EXPECT_EQ(processor.getNumParameters(), 9);
+    const char* names[] = {"LowBoost",   "Low Freq", "High Freq", "High Boost", "Output",
+                           "Threshhold", "Attack",   "Release",   "Ratio"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(processor.getParameterName(i), names[i]);
+    for (int index : {-1, 9, 13, 14})
+        EXPECT_EQ(processor.getParameterName(index), "") << index;
+
+    setKnobs(processor, {0.0f, 0.5f, 0.37f, 1.0f, 0.25f, 0.1f, 0.99f, 0.01f, 0.75f});
+    EXPECT_EQ(processor.getParameterText(3), "1");
+    EXPECT_EQ(processor.getParameterText(2), "0.37");
+    EXPECT_FLOAT_EQ(processor.getParameter(2), 0.37f);
+    for (int index : {-1, 9, 12})
+    {
+        EXPECT_EQ(processor.getParameterText(index), "") << index;
+        EXPECT_EQ(processor.getParameter(index), 0.0f) << index;
+    }
+}
+
+TEST_F(ProcessorStateTest, SetParameterStoresTheHostValueForTheKnobToFollow)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        int index;
+        float value;
+        bool stored;
+    };
+    const Case cases[] = {{0, 0.5f, true},   {3, 1.0f, true},  {4, 0.0f, true},   {0, -0.1f, false},
+                          {7, -0.1f, false}, {8, -0.2f, true}, {9, -0.3f, true},  {4, nan, false},
+                          {8, nan, false},   {19, 0.4f, true}, {20, 0.5f, false}, {-1, 0.5f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("index " + std::to_string(c.index) + " value " + std::to_string(c.value));
+        OndravexProcessor processor;
+        auto& data = *processor.GetGlobalData();
+        for (auto& value : data.knobValues)
+            value = 0.25f;
+        processor.setParameter(c.index, c.value);
+        for (int i = 0; i < GlobalData::valueSlots; ++i)
+        {
+            const bool here = c.stored && i == c.index;
+            EXPECT_EQ(data.knobChanged[static_cast<size_t>(i)], here) << "slot " << i;
+            EXPECT_EQ(data.knobValues[static_cast<size_t>(i)], here ? c.value : 0.25f) << "slot " << i;
+        }
+        EXPECT_EQ(knobsOf(processor), KnobValues{}) << "the knob follows later, not here";
+    }
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+TEST_F(ProcessorStateTest, StateChunkHoldsTheValuesAsOneLineOfFramedXml)
+{
+    OndravexProcessor processor;
+    setKnobs(processor, {0.0f, 0.5f, 0.37f, 1.0f, 0.25f, 0.1f, 0.99f, 0.01f, 0.75f});
+    setSwitches(processor, "1010");
+    setDeactivated(processor, true);
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root><Knob0>0</Knob0><Knob1>0.5</Knob1>"
+        "<Knob2>0.37</Knob2><Knob3>1</Knob3><Knob4>0.25</Knob4><Knob5>0.1</Knob5>"
+        "<Knob6>0.99</Knob6><Knob7>0.01</Knob7><Knob8>0.75</Knob8><Deactivate>1</Deactivate>"
+        "<Hz60>1</Hz60><Hz120>0</Hz120><EqComp>1</EqComp><Bypass>0</Bypass></Root>";
+    const std::string expected = std::string("VC2!\x33\x01\x00\x00", 8) + xml + std::string(1, '\0');
+    EXPECT_EQ(std::string(static_cast<const char*>(chunk.getData()), chunk.getSize()), expected);
+}
+
+TEST_F(ProcessorStateTest, RestoreOutcomes)
+{
+    struct Case
+    {
+        const char* name;
+        std::string chunk;
+        bool zeroPreset = true;
+        bool deactivatedBefore = false;
+        KnobValues knobsAfter;
+        std::string switchesAfter; // Hz60 Hz120 EqComp Bypass; every case starts at "1111"
+        std::string changedAfter;  // their changed flags
+        bool deactivatedAfter = false;
+        bool stateArrivedAfter = true;
+    };
+    const KnobValues before{0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
+    const KnobValues halfway{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const auto halfwayWith = [&halfway](int knob, float value)
+    {
+        auto values = halfway;
+        values[static_cast<size_t>(knob)] = value;
+        return values;
+    };
+    const std::array<const char*, knobCount> sixZeros{"0", "0", "0", "0", "0", "0", "0.5", "0.5", "0.5"};
+    const std::array<const char*, knobCount> fiveZeros{"0", "0", "0", "0", "0", "0.5", "0.5", "0.5", "0.5"};
+    const KnobValues sixZeroValues{0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f};
+    const KnobValues fiveZeroValues{0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f};
+    const std::string switchesOff = "<Hz60>0</Hz60><Hz120>0</Hz120><EqComp>0</EqComp><Bypass>0</Bypass>";
+    std::string badMagic = chunkOf(rootWith(halves));
+    badMagic[0] = 'W';
+    std::string noLength = chunkOf(rootWith(halves));
+    noLength.replace(4, 4, std::string(4, '\0'));
+
+    const Case cases[] = {
+        {"every value",
+         chunkOf(rootWith({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"},
+                          "<Deactivate>1</Deactivate><Hz60>1</Hz60><Hz120>0</Hz120>"
+                          "<EqComp>1</EqComp><Bypass>0</Bypass>")),
+         true,
+         false,
+         {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f},
+         "1010",
+         "1111",
+         true,
+         true},
+        {"six zero knobs with the zero preset rule", chunkOf(rootWith(sixZeros, switchesOff)), true, false,
+         before, "1111", "0000", false, false},
+        {"five zero knobs", chunkOf(rootWith(fiveZeros, switchesOff)), true, false, fiveZeroValues, "0000",
+         "1111", false, true},
+        {"six zero knobs without the rule", chunkOf(rootWith(sixZeros, switchesOff)), false, false,
+         sixZeroValues, "0000", "1111", false, true},
+        {"13 is applied as 1 but not pushed", chunkOf(rootWith(halvesWith(2, "13"))), true, false,
+         halfwayWith(2, 1.0f), "1111", "0000", false, false},
+        {"12 is sound", chunkOf(rootWith(halvesWith(2, "12"))), true, false, halfwayWith(2, 1.0f), "1111",
+         "0000", false, true},
+        {"negative is applied as 0 but not pushed", chunkOf(rootWith(halvesWith(8, "-0.5"))), true, false,
+         halfwayWith(8, 0.0f), "1111", "0000", false, false},
+        {"nan gives 0 and no error", chunkOf(rootWith(halvesWith(3, "nan"))), true, false,
+         halfwayWith(3, 0.0f), "1111", "0000", false, true},
+        {"an empty knob keeps its value", chunkOf(rootWith(halvesWith(4, ""))), true, false,
+         halfwayWith(4, 0.2f), "1111", "0000", false, false},
+        {"a knob text without a number is skipped", chunkOf(rootWith(halvesWith(5, "abc"))), true, false,
+         halfwayWith(5, 0.2f), "1111", "0000", false, false},
+        {"a number out of the float range is skipped", chunkOf(rootWith(halvesWith(5, "1e99"))), true, false,
+         halfwayWith(5, 0.2f), "1111", "0000", false, false},
+        {"read like strtof", chunkOf(rootWith(halvesWith(6, " +0.25xyz"))), true, false,
+         halfwayWith(6, 0.25f), "1111", "0000", false, true},
+        {"Knob9 and unknown children are ignored",
+         chunkOf(rootWith(halves, "<Knob9>0.7</Knob9><AutoGain>1</AutoGain>")), true, false, halfway, "1111",
+         "0000", false, true},
+        {"bytes after the chunk", chunkOf(rootWith(halves)) + "JUCEPrivateData", true, false, halfway, "1111",
+         "0000", false, true},
+        {"a bad magic", badMagic, true, false, before, "1111", "0000", false, true},
+        {"no length", noLength, true, false, before, "1111", "0000", false, true},
+        {"not XML", chunkOf("Root"), true, false, before, "1111", "0000", false, true},
+        {"Deactivate 0 leaves the plug-in deactivated",
+         chunkOf(rootWith(halves, "<Deactivate>0</Deactivate>")), true, true, halfway, "1111", "0000", true,
+         true},
+        {"switch texts other than 1 clear, empty ones change nothing",
+         chunkOf(rootWith(halves, "<Hz60>2</Hz60><Hz120></Hz120><EqComp>1</EqComp><Bypass>on</Bypass>")),
+         true, false, halfway, "0110", "1011", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OndravexProcessor processor;
+        auto& data = *processor.GetGlobalData();
+        data.zeroPreset = c.zeroPreset;
+        setKnobs(processor, before);
+        setSwitches(processor, "1111");
+        setDeactivated(processor, c.deactivatedBefore);
+
+        restore(processor, c.chunk);
+
+        EXPECT_EQ(knobsOf(processor), c.knobsAfter);
+        EXPECT_EQ(switchesOf(data), c.switchesAfter);
+        EXPECT_EQ(buttonStatesOf(processor), c.switchesAfter);
+        EXPECT_EQ(changedSwitchesOf(data), c.changedAfter);
+        EXPECT_EQ(data.deactivate, c.deactivatedAfter);
+        EXPECT_EQ(processor.GetSwitchButton(MyImageButton::deactivateId)->GetState(),
+                  c.deactivatedAfter ? 1 : 0);
+        EXPECT_EQ(processor.IsStateArrived(), c.stateArrivedAfter);
+    }
+}
+
+TEST_F(ProcessorStateTest, RestoreTellsTheHostEachKnobInAGestureWithTheValueClamped)
+{
+    OndravexProcessor processor;
+    HostLog host;
+    processor.addListener(&host);
+    restore(processor,
+            chunkOf("<Root><Knob2>13</Knob2><Knob0>0.25</Knob0><Knob1>-2</Knob1><Knob5></Knob5></Root>"));
+    processor.removeListener(&host);
+
+    EXPECT_EQ(host.lines, "begin 2\nvalue 2 1\nend 2\n"
+                          "begin 0\nvalue 0 0.25\nend 0\n"
+                          "begin 1\nvalue 1 0\nend 1\n");
+    auto& data = *processor.GetGlobalData();
+    EXPECT_EQ(data.knobValues[2], 1.0f);
+    EXPECT_EQ(data.knobValues[1], 0.0f);
+    EXPECT_TRUE(data.knobChanged[0] && data.knobChanged[1] && data.knobChanged[2]);
+    EXPECT_FALSE(data.knobChanged[5]);
+}
+
+TEST_F(ProcessorStateTest, ASavedStateRestoresIntoAnotherInstance)
+{
+    juce::MemoryBlock chunk;
+    {
+        OndravexProcessor first;
+        setKnobs(first, {0.11f, 0.22f, 0.33f, 0.44f, 0.55f, 0.66f, 0.77f, 0.88f, 0.99f});
+        setSwitches(first, "0101");
+        setDeactivated(first, true);
+        first.getStateInformation(chunk);
+    }
+    OndravexProcessor second;
+    second.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    EXPECT_EQ(knobsOf(second), (KnobValues{0.11f, 0.22f, 0.33f, 0.44f, 0.55f, 0.66f, 0.77f, 0.88f, 0.99f}));
+    EXPECT_EQ(switchesOf(*second.GetGlobalData()), "0101");
+    EXPECT_TRUE(second.GetGlobalData()->deactivate);
+    EXPECT_TRUE(second.IsStateArrived());
+
+    juce::MemoryBlock again;
+    second.getStateInformation(again);
+    EXPECT_EQ(again, chunk);
+}
+
+TEST_F(ProcessorStateTest, ARestoreFromAHostThreadIsAppliedUnderTheMessageManagerLock)
+{
+    OndravexProcessor processor;
+    const auto chunk =
+        chunkOf(rootWith({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}, "<Hz60>1</Hz60>"));
+    std::atomic<bool> done{false};
+    std::string seenOnReturn;
+    std::thread host(
+        [&]
+        {
+            restore(processor, chunk);
+            seenOnReturn = switchesOf(*processor.GetGlobalData());
+            done = true;
+        });
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!done && juce::Time::getMillisecondCounter() < deadline)
+        juce::dispatchNextMessageOnSystemQueue(true);
+    host.join();
+
+    EXPECT_EQ(seenOnReturn, "1000") << "the restore is complete when the call returns";
+    EXPECT_EQ(knobsOf(processor), (KnobValues{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f}));
+}

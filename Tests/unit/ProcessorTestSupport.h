@@ -1,0 +1,105 @@
+// Processors on the test thread, which ScopedJuceInitialiser_GUI makes the message
+// thread; no message loop runs, so a processor's timer ticks only when a test calls it.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Source/PluginProcessor.h"
+
+constexpr int knobCount = 9;
+using KnobValues = std::array<float, knobCount>;
+
+inline void setKnobs(OndravexProcessor& processor, const KnobValues& values)
+{
+    for (int i = 0; i < knobCount; ++i)
+        processor.GetKnob(i)->setValue(values[static_cast<size_t>(i)], juce::dontSendNotification);
+}
+
+inline KnobValues knobsOf(OndravexProcessor& processor)
+{
+    KnobValues values{};
+    for (int i = 0; i < knobCount; ++i)
+        values[static_cast<size_t>(i)] = static_cast<float>(processor.GetKnob(i)->getValue());
+    return values;
+}
+
+// The four switches in the order Hz60, Hz120, EqComp, Bypass, as a text such as "1010".
+inline std::string switchesOf(const GlobalData& data)
+{
+    return std::to_string(data.hz60.load()) + std::to_string(data.hz120.load()) +
+           std::to_string(data.eqComp.load()) + std::to_string(data.bypass.load());
+}
+
+inline std::string changedSwitchesOf(const GlobalData& data)
+{
+    std::string text;
+    for (auto i : {GlobalData::hz60Switch, GlobalData::hz120Switch, GlobalData::eqCompSwitch,
+                   GlobalData::bypassSwitch})
+        text += data.switchChanged[static_cast<size_t>(i)] ? "1" : "0";
+    return text;
+}
+
+inline std::string buttonStatesOf(const OndravexProcessor& processor)
+{
+    std::string text;
+    for (int id :
+         {MyImageButton::hz60Id, MyImageButton::hz120Id, MyImageButton::eqCompId, MyImageButton::bypassId})
+        text += std::to_string(processor.GetSwitchButton(id)->GetState());
+    return text;
+}
+
+// Sets the switches and their buttons from a text such as "1010", with no changed flags raised.
+inline void setSwitches(OndravexProcessor& processor, const std::string& values)
+{
+    auto& data = *processor.GetGlobalData();
+    std::atomic<int>* fields[] = {&data.hz60, &data.hz120, &data.eqComp, &data.bypass};
+    const int ids[] = {MyImageButton::hz60Id, MyImageButton::hz120Id, MyImageButton::eqCompId,
+                       MyImageButton::bypassId};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        *fields[i] = values[i] - '0';
+        processor.GetSwitchButton(ids[i])->SetState(values[i] - '0');
+    }
+    for (auto& flag : data.switchChanged)
+        flag = false;
+}
+
+inline void setDeactivated(OndravexProcessor& processor, bool deactivated)
+{
+    processor.GetGlobalData()->deactivate = deactivated;
+    processor.GetSwitchButton(MyImageButton::deactivateId)->SetState(deactivated ? 1 : 0);
+}
+
+inline std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Records what the host hears about parameters, one line per call.
+class HostLog : public juce::AudioProcessorListener
+{
+public:
+    std::string lines;
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        lines += "value " + std::to_string(index) + " " + juce::String(value).toStdString() + "\n";
+    }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        lines += "begin " + std::to_string(index) + "\n";
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        lines += "end " + std::to_string(index) + "\n";
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+};
