@@ -95,6 +95,12 @@ float DeviceValues::ParseDeviceValues(const std::string& input)
     return needleMemory;
 }
 
+void DeviceValues::Clear()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    table = Table{};
+}
+
 DeviceValues::Table DeviceValues::snapshot() const
 {
     const std::lock_guard<std::mutex> lock(mutex);

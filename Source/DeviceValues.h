@@ -28,6 +28,9 @@ public:
     // Never reads outside the text; a text off the layout reads its missing numbers as 0.
     float ParseDeviceValues(const std::string& text);
 
+    // Forgets everything reported so far; the needle keeps its position.
+    void Clear();
+
     Table snapshot() const;
     float value(int row, Column column) const;
     // 1 / (maximum - minimum), or 0 when the row has no usable range.

@@ -34,12 +34,14 @@ OndravexProcessor::OndravexProcessor()
     productDescription = std::make_shared<ProductDescription>();
     globalData = std::make_shared<GlobalData>(*productDescription);
     files = std::make_shared<SafeAndLoad>(*globalData, *productDescription);
+    tcpip = std::make_shared<TCPIP>(globalData, files, productDescription);
+    broadcast = std::make_shared<Broadcast>(productDescription->keyWord, globalData);
+    link = std::make_shared<UnitLink>(globalData, tcpip, broadcast, productDescription);
     files->LoadDalmoricGuiSettings();
     createButtons();
     startTimer(tickPeriodMs);
     stateArrived = false;
     timerCallback();
-    initMeterTable();
 }
 
 OndravexProcessor::~OndravexProcessor()
@@ -47,8 +49,8 @@ OndravexProcessor::~OndravexProcessor()
     stopTimer();
     const auto deadline = std::chrono::steady_clock::now() + shutdownBudget;
     waitWhile([this] { return timerBusy.load(); }, deadline, 10);
-    waitWhile([this] { return pollThreadRunning.load(); }, deadline, 10);
     globalData->SetPleaseExit();
+    waitWhile([this] { return link->PollRunning(); }, deadline, 10);
     waitWhile([this] { return globalData->broadcastBusy.load(); }, deadline, 1);
     waitWhile([this] { return globalData->deviceFinderRunning.load() != 0; }, deadline, 1);
     waitWhile([this] { return !globalData->checkerIdle.load(); }, deadline, 1);
@@ -117,8 +119,9 @@ void OndravexProcessor::tick()
 
 void OndravexProcessor::adoptNewAddress()
 {
-    globalData->SetSerial(GetSerialFromDevice());
-    globalData->devicePort = GetDevicePort();
+    tcpip->SetIp(globalData->GetIp());
+    link->Reset();
+    link->ReadSerialAndPort();
     deviceValuesLoaded = false;
 }
 
@@ -127,32 +130,30 @@ void OndravexProcessor::connectedStep()
     GlobalData& data = *globalData;
     if (stateArrived && !data.deactivate)
     {
-        PollDevice();
-        pollThreadRunning = false;
-        RememberSentValues();
-        SendAllKnobs();
+        if (WaitForRanges())
+        {
+            RememberSentValues();
+            SendAllKnobs();
+        }
         createCheckerIfMaster();
     }
 
     if (deviceValuesLoaded)
     {
-        if (pollThreadRunning || !knobsCreated || stateArrived)
+        if (link->PollRunning() || !knobsCreated || stateArrived)
             return;
         if (data.devicePort == 0)
-            data.devicePort = GetDevicePort();
-        pollThreadRunning = true;
+            link->ReadPort();
         RememberSentValues();
         SendChangedValues();
-        startDevicePollThread();
+        link->StartPoll(false);
     }
     else if (!data.deactivate)
     {
         if (!stateArrived)
         {
             if (data.devicePort == 0)
-                data.devicePort = GetDevicePort();
-            PollDevice();
-            pollThreadRunning = false;
+                link->ReadPort();
             LoadDeviceValuesIntoGui();
         }
         createCheckerIfMaster();
@@ -171,15 +172,6 @@ void OndravexProcessor::createCheckerIfMaster()
     if (!globalData->isMaster || globalData->checkerCreated)
         return;
     globalData->checkerCreated = true;
-}
-
-void OndravexProcessor::startDevicePollThread()
-{
-    if (!WorkerThreads::start([this] {
-            PollDevice();
-            pollThreadRunning = false;
-        }))
-        pollThreadRunning = false;
 }
 
 void OndravexProcessor::startDeviceFinderThread()
@@ -265,17 +257,6 @@ MyImageButton* OndravexProcessor::GetSwitchButton(int id) const
         return nullptr;
     }
 }
-
-// Filled in as the unit exchange lands.
-void OndravexProcessor::SendKnobsScaled() {}
-std::string OndravexProcessor::GetSerialFromDevice() { return {}; }
-int OndravexProcessor::GetDevicePort() { return 0; }
-void OndravexProcessor::PollDevice() {}
-void OndravexProcessor::RememberSentValues() {}
-void OndravexProcessor::SendAllKnobs() {}
-void OndravexProcessor::SendChangedValues() {}
-void OndravexProcessor::LoadDeviceValuesIntoGui() {}
-void OndravexProcessor::initMeterTable() {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -12,9 +12,12 @@
 
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
+#include "../Modules/Broadcast/Broadcast.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
+#include "../Modules/TCPIP/TCPIP.h"
 #include "Knob.h"
 #include "MyImageButton.h"
+#include "UnitLink.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
 {
@@ -82,18 +85,18 @@ public:
     void timerCallback() override;
 
 private:
-    // Steps of the tick that talk to the unit, load and save presets.
+    // Steps of the tick that talk to the unit, load and save presets. None of them waits
+    // for the unit: requests are queued, polls and reads run on worker threads.
     void SendKnobsScaled();
     void loadPresetFile(const std::string& path);
     void savePresetFile();
-    std::string GetSerialFromDevice();
-    int GetDevicePort();
     void PollDevice();
     void RememberSentValues();
     void SendAllKnobs();
-    void SendChangedValues();
+    int SendChangedValues();
     void LoadDeviceValuesIntoGui();
-    void initMeterTable();
+    // True when the unit's ranges are known; otherwise starts fetching them and says false.
+    bool WaitForRanges();
     void createKnobs();
     void createButtons();
     void applyHostValuesToKnobs();
@@ -110,22 +113,41 @@ private:
     void adoptNewAddress();
     void connectedStep();
     void createCheckerIfMaster();
-    void startDevicePollThread();
     void startDeviceFinderThread();
+
+    // The unit's number for a control, from the unit's ranges; false when its row has no range.
+    bool unitValueOf(int control, float& value) const;
+    std::string knobRequest(const std::vector<int>& controls) const;
+    bool sendIsDue() const;
+    void takeUnitChanges(int knob, int unitControl);
+    void showUnitSwitches();
+    void retryFailedControls();
 
     // Shared with worker threads, which may outlive this object by a few seconds.
     std::shared_ptr<ProductDescription> productDescription;
     std::shared_ptr<GlobalData> globalData;
     std::shared_ptr<SafeAndLoad> files;
+    std::shared_ptr<TCPIP> tcpip;
+    std::shared_ptr<Broadcast> broadcast;
+    std::shared_ptr<UnitLink> link;
 
     juce::AudioProcessorEditor* editor = nullptr;
     bool editorOpen = false;
     std::atomic<bool> knobsCreated{false}; // read by host threads in the parameter calls
     std::atomic<bool> timerBusy{false};
-    std::atomic<bool> pollThreadRunning{false};
     std::atomic<bool> stateArrived{false};
     std::atomic<bool> deviceValuesLoaded{false};
     bool deviceFinderStarted = false;
+
+    // Per control (knobs 0..8, switches 9..12), message thread only.
+    static constexpr int controlSlots = 20;
+    float currentKnobValues[controlSlots] = {};
+    float sentKnobValues[controlSlots] = {};
+    float appliedDeviceValues[controlSlots] = {}; // by unit control: the unit value last shown
+    // The unit's own number for a control whose value came from the unit and is unchanged
+    // since: it goes back as that number, so connecting never alters the unit's settings.
+    bool fromUnit[controlSlots] = {};
+    float unitNumber[controlSlots] = {};
 
     std::unique_ptr<MyImageButton> bypassButton, hz60Button, hz120Button, eqCompButton, deactivateButton;
     std::vector<std::unique_ptr<Knob>> knobs; // filled once, before knobsCreated is raised

@@ -44,21 +44,7 @@ const std::string downloadFailed = "230:::Fehler beim Downloaden des Images";
 const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
                           "{\"Vellacor\":[[0, 1, 0, 0, 0]],\"meter\": 120}";
 
-class TCPIPNetTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        fs::remove_all(testAppData(), error);
-        data->isMaster = true;
-    }
-
-    std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
-    std::shared_ptr<SafeAndLoad> files = std::make_shared<SafeAndLoad>(*data, *product);
-    TCPIP client{data, files, product};
-};
+using TCPIPNetTest = InstanceTest;
 
 struct ReplyCase
 {

@@ -16,21 +16,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class TCPIPTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        fs::remove_all(testAppData(), error);
-        data->isMaster = true;
-    }
-
-    std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
-    std::shared_ptr<SafeAndLoad> files = std::make_shared<SafeAndLoad>(*data, *product);
-    TCPIP client{data, files, product};
-};
+using TCPIPTest = InstanceTest;
 } // namespace
 
 TEST_F(TCPIPTest, StartsEmpty)

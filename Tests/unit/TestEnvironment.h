@@ -13,3 +13,29 @@ std::filesystem::path testAppData();
 std::string readWholeFile(const std::filesystem::path& path);
 // "code:::message" of every line of a device's log file, source file and line left off.
 std::vector<std::string> logEntries(const std::string& device);
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Modules/GlobalData/GlobalData.h"
+#include "Modules/GlobalData/ProductDescription.h"
+#include "Modules/LoadAndSafe/SafeAndLoad.h"
+#include "Modules/TCPIP/TCPIP.h"
+
+// A master instance's shared objects and HTTP client, on an empty settings tree.
+class InstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(testAppData(), error);
+        data->isMaster = true;
+    }
+
+    std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
+    std::shared_ptr<SafeAndLoad> files = std::make_shared<SafeAndLoad>(*data, *product);
+    TCPIP client{data, files, product};
+};

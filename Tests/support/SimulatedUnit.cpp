@@ -44,11 +44,14 @@ SimulatedUnit::SimulatedUnit(const std::string& netns, const std::string& unitAd
 {
     folder = juce::File::createTempFile("vlc-sim");
     folder.createDirectory();
-    juce::StringArray arguments{"ip", "netns", "exec", netns.c_str(), "python3", simulatorScript(),
+    juce::StringArray arguments;
+    if (!netns.empty())
+        arguments.addArray(juce::StringArray{"ip", "netns", "exec", netns.c_str()});
+    arguments.addArray(juce::StringArray{"python3", simulatorScript(),
                                 "--address", unitAddress.c_str(), "--discovery-bind", "0.0.0.0",
                                 "--control", folder.getChildFile("control.sock").getFullPathName(),
                                 "--capture", folder.getChildFile("capture.jsonl").getFullPathName(),
-                                "--time-limit", "120"};
+                                "--time-limit", "120"});
     arguments.addArray(extra);
     if (!process.start(arguments, 0))
         return;

@@ -1,5 +1,6 @@
-// A simulated unit for the namespace tests: starts the Python simulator in one of the
-// bench's unit namespaces, drives it through its control socket and reads its capture.
+// A simulated unit for tests: starts the Python simulator (in one of the bench's unit
+// namespaces, or here when netns is empty), drives it through its control socket and
+// reads its capture.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 class SimulatedUnit
 {
 public:
-    // netns: "vlc-unit1"...; address: the unit's address in it; extra: further simulator options.
+    // netns: "vlc-unit1"..., or empty; address: the unit's address; extra: further simulator options.
     SimulatedUnit(const std::string& netns, const std::string& address, const juce::StringArray& extra = {});
     ~SimulatedUnit();
 
