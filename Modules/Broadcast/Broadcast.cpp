@@ -9,6 +9,7 @@
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/WriteLog.h"
 #include "../TCPIP/UnitProtocol.h"
+#include "DiscoveryReply.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ int Broadcast::BroadcastOnInterface(std::uint32_t broadcastAddress)
 
         std::string name;
         const std::string reply(buffer, static_cast<std::size_t>(received.size));
-        if (ParseReply(reply.substr(0, reply.find('\0')), deviceName, name))
+        if (ParseDiscoveryReply(reply.substr(0, reply.find('\0')), deviceName, name))
             recordReply(name, received.sender);
     }
 }
@@ -116,21 +117,6 @@ void Broadcast::recordReply(const std::string& name, const std::string& sender)
         globalData->SetFoundIp(count, sender);
         globalData->foundCount = count;
     }
-}
-
-bool Broadcast::ParseReply(const std::string& reply, const std::string& device, std::string& name)
-{
-    const auto colon = reply.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string rest = reply.substr(colon);
-    const auto quote = rest.find('"');
-    if (quote != std::string::npos)
-        rest = rest.substr(quote + 1);
-    if (rest.find(device) == std::string::npos)
-        return false;
-    name = rest.substr(0, rest.find('"'));
-    return true;
 }
 
 std::string Broadcast::ReceiveFromDevice()

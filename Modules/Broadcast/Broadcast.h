@@ -29,8 +29,6 @@ public:
     // sender, oversize, port busy).
     std::string ReceiveFromDevice();
     static std::uint32_t ParseIpv4(const std::string& text);
-    // Reads a discovery reply: true when it names a unit of this product, with its name.
-    static bool ParseReply(const std::string& reply, const std::string& deviceName, std::string& name);
 
     int GetCount() const;
     std::string GetIpAt(int i) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/Broadcast/Broadcast.h"
+#include "Modules/Broadcast/DiscoveryReply.h"
 
 TEST(Broadcast, ParseIpv4PlacesEachPartInItsByte)
 {
@@ -36,7 +37,7 @@ TEST(Broadcast, ParseReplyTakesTheQuotedNameAfterTheColon)
     for (const auto& c : cases)
     {
         std::string name;
-        EXPECT_EQ(Broadcast::ParseReply(c.reply, "VELLACOR", name), c.taken) << c.reply;
+        EXPECT_EQ(ParseDiscoveryReply(c.reply, "VELLACOR", name), c.taken) << c.reply;
         if (c.taken)
         {
             EXPECT_EQ(name, c.name) << c.reply;
