@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../Modules/DeviceFinder/DeviceFinder.h"
 #include "../Modules/GlobalData/WorkerThreads.h"
 #include "VellacorAssets.h"
 
@@ -54,6 +55,7 @@ OndravexProcessor::~OndravexProcessor()
     waitWhile([this] { return globalData->broadcastBusy.load(); }, deadline, 1);
     waitWhile([this] { return globalData->deviceFinderRunning.load() != 0; }, deadline, 1);
     waitWhile([this] { return !globalData->checkerIdle.load(); }, deadline, 1);
+    masterDeviceChecker.reset();
     editor = nullptr;
     deactivateButton.reset();
     eqCompButton.reset();
@@ -172,6 +174,8 @@ void OndravexProcessor::createCheckerIfMaster()
     if (!globalData->isMaster || globalData->checkerCreated)
         return;
     globalData->checkerCreated = true;
+    masterDeviceChecker = std::make_unique<MasterDeviceChecker>(globalData, tcpip, broadcast);
+    masterDeviceChecker->StartCheck();
 }
 
 void OndravexProcessor::startDeviceFinderThread()
@@ -179,13 +183,12 @@ void OndravexProcessor::startDeviceFinderThread()
     deviceFinderStarted = true;
     globalData->deviceFinderRunning = 1;
     auto data = globalData;
-    if (!WorkerThreads::start([data] {
-            if (data->pleaseExit)
-            {
-                data->deviceFinderRunning = 0;
-                return;
-            }
-            data->deviceFinderRunning = 1;
+    auto client = tcpip;
+    auto sweep = broadcast;
+    auto product = productDescription;
+    if (!WorkerThreads::start([data, client, sweep, product] {
+            if (!data->pleaseExit)
+                DeviceFinder(client, sweep, product, data).findDevice();
             data->deviceFinderRunning = 0;
         }))
         globalData->deviceFinderRunning = 0;

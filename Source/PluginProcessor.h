@@ -14,6 +14,7 @@
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/Broadcast/Broadcast.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
+#include "../Modules/MasterDeviceChecker/MasterDeviceChecker.h"
 #include "../Modules/TCPIP/TCPIP.h"
 #include "Knob.h"
 #include "MyImageButton.h"
@@ -130,6 +131,7 @@ private:
     std::shared_ptr<TCPIP> tcpip;
     std::shared_ptr<Broadcast> broadcast;
     std::shared_ptr<UnitLink> link;
+    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker; // only in the master, once connected
 
     juce::AudioProcessorEditor* editor = nullptr;
     bool editorOpen = false;

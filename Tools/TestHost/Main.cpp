@@ -243,6 +243,38 @@ bool checkStateRoundTrip(Host& host, const juce::StringArray&)
     std::printf("chunk of %d bytes survived two instances\n", static_cast<int>(chunk.getSize()));
     return true;
 }
+
+// Lets one instance find its unit for a while, then changes "High Boost" and prints the moment
+// (milliseconds since the epoch) so a test can look for the request in the unit's capture.
+bool checkAutomate(Host& host, const juce::StringArray& args)
+{
+    const int settleMs = args.isEmpty() ? 8000 : args[0].getIntValue();
+    auto plugin = host.create();
+    if (plugin == nullptr)
+        return fail("no instance");
+    pump(settleMs);
+    const auto& parameters = plugin->getParameters();
+    if (parameters.size() < 9)
+        return fail("no knob parameters");
+    std::printf("SET %lld\n", static_cast<long long>(juce::Time::currentTimeMillis()));
+    std::fflush(stdout);
+    parameters[3]->setValueNotifyingHost(0.5f);
+    pump(1000);
+    return true;
+}
+
+// Runs one instance for a number of seconds: a way to try the plug-in against a simulated unit.
+bool checkRun(Host& host, const juce::StringArray& args)
+{
+    const int seconds = args.isEmpty() ? 60 : args[0].getIntValue();
+    auto plugin = host.create();
+    if (plugin == nullptr)
+        return fail("no instance");
+    pump(seconds * 1000);
+    for (auto* parameter : plugin->getParameters())
+        std::printf("  %s: %.3f\n", parameter->getName(64).toRawUTF8(), parameter->getValue());
+    return true;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -250,11 +282,12 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 3)
     {
-        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N]|state> [args]\n");
+        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N]|state|automate [ms]|run [s]>\n");
         return 2;
     }
     const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
-        {"info", checkInfo}, {"bitexact", checkBitExact}, {"instances", checkInstances}, {"state", checkStateRoundTrip}};
+        {"info", checkInfo},   {"bitexact", checkBitExact}, {"instances", checkInstances},
+        {"state", checkStateRoundTrip}, {"automate", checkAutomate}, {"run", checkRun}};
     const auto check = checks.find(argv[2]);
     if (check == checks.end())
         return 2;

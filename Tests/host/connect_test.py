@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""The built VST3 in the test host, inside vlc-dut with one simulated unit in vlc-unit1: the
+plug-in finds the unit by itself, and a host parameter change reaches the unit as a "/knob?"
+request within 110 ms.
+
+    connect_test.py <VellacorTestHost> <Vellacor.vst3>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "Tools", "UnitSimulator"))
+from simulated_unit import SimulatedUnit  # noqa: E402
+
+HOST, PLUGIN = sys.argv[1], sys.argv[2]
+
+
+class ConnectAndAutomate(unittest.TestCase):
+    def test_finds_the_unit_and_sends_a_host_change_at_once(self):
+        with tempfile.TemporaryDirectory() as home, \
+                SimulatedUnit("10.77.0.2", netns="vlc-unit1", extra_args=["--discovery-bind", "0.0.0.0"]) as unit:
+            env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            run = subprocess.run(["ip", "netns", "exec", "vlc-dut", HOST, PLUGIN, "automate", "8000"],
+                                 env=env, capture_output=True, text=True, timeout=60)
+            print(run.stdout)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            set_at = int(next(line.split()[1] for line in run.stdout.splitlines() if line.startswith("SET ")))
+
+            paths = [r["path"] for r in unit.events("request")]
+            self.assertEqual(paths[:2], ["/dinfo", "/dinfo"], paths)  # the search checks the unit, then its serial
+            self.assertIn("/info", paths)
+            self.assertEqual(unit.events("udp_in")[0]["bytes"], "Ciao Mac ist hier")
+
+            knob = [r for r in unit.events("request")
+                    if r["path"].startswith("/knob?7/") and r["t"] * 1000 >= set_at]
+            self.assertTrue(knob, paths)
+            self.assertLess(knob[0]["t"] * 1000 - set_at, 110, knob[0])
+            # The connection itself sent nothing: the unit keeps its own settings.
+            self.assertFalse([p for p in paths if p.startswith("/knob?") and p not in [k["path"] for k in knob]])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])

@@ -1,0 +1,65 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Modules/Broadcast/Broadcast.h"
+#include "Modules/DeviceFinder/DeviceFinder.h"
+#include "Modules/GlobalData/GlobalData.h"
+#include "Modules/GlobalData/ProductDescription.h"
+#include "Modules/LoadAndSafe/SafeAndLoad.h"
+#include "Modules/TCPIP/TCPIP.h"
+#include "TestEnvironment.h"
+
+namespace
+{
+class DeviceFinderName : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(testAppData(), error);
+    }
+
+    std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
+    std::shared_ptr<SafeAndLoad> files = std::make_shared<SafeAndLoad>(*data, *product);
+    DeviceFinder finder{std::make_shared<TCPIP>(data, files, product),
+                        std::make_shared<Broadcast>(product->keyWord, data), product, data};
+};
+} // namespace
+
+TEST_F(DeviceFinderName, GetDNameCutsTheQuotedFieldWithinTheReply)
+{
+    struct Case
+    {
+        std::string reply;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"{SNR: \"VC12345678\", dname: \"Unit 7\", mac: \"02\"}", "Unit 7"},
+        {"dname: \"a\" dname: \"b\"", "a"},
+        {"dname: \"\", mac", ""},
+        // At most 30 bytes when no quote ends the name.
+        {"dname: \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+        {"dname: \"short", "short"},
+        // Without "dname:" the name is read from byte 7.
+        {"0123456789ab\"cd", "789ab"},
+        // Nothing follows the two skipped bytes.
+        {"xx dname: \"", ""},
+        {"dname:", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(finder.GetDName(c.reply), c.name) << c.reply;
+    EXPECT_TRUE(logEntries("Dalmoricon").empty());
+}
+
+TEST_F(DeviceFinderName, GetDNameGivesExitOnceAnExitIsRequested)
+{
+    data->pleaseExit = true;
+    EXPECT_EQ(finder.GetDName("dname: \"Unit 7\""), "Exit");
+    EXPECT_EQ(logEntries("Dalmoricon"), std::vector<std::string>{"0:::DeviceFinderForceQuit2"});
+}
