@@ -36,6 +36,8 @@ OndravexProcessor::OndravexProcessor()
     globalData = std::make_shared<GlobalData>(*productDescription);
     files = std::make_shared<SafeAndLoad>(*globalData, *productDescription);
     tcpip = std::make_shared<TCPIP>(globalData, files, productDescription);
+    // Registration decides master or slave, and with it the settings folder read below.
+    pluginCommunication = std::make_unique<PluginCommunication>(globalData, tcpip, files, productDescription);
     broadcast = std::make_shared<Broadcast>(productDescription->keyWord, globalData);
     link = std::make_shared<UnitLink>(globalData, tcpip, broadcast, productDescription);
     files->LoadDalmoricGuiSettings();
@@ -56,6 +58,7 @@ OndravexProcessor::~OndravexProcessor()
     waitWhile([this] { return globalData->deviceFinderRunning.load() != 0; }, deadline, 1);
     waitWhile([this] { return !globalData->checkerIdle.load(); }, deadline, 1);
     masterDeviceChecker.reset();
+    pluginCommunication.reset();
     editor = nullptr;
     deactivateButton.reset();
     eqCompButton.reset();
@@ -142,6 +145,8 @@ void OndravexProcessor::connectedStep()
 
     if (deviceValuesLoaded)
     {
+        // An instance that took over as master while connected needs its checker too.
+        createCheckerIfMaster();
         if (link->PollRunning() || !knobsCreated || stateArrived)
             return;
         if (data.devicePort == 0)

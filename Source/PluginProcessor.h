@@ -15,6 +15,7 @@
 #include "../Modules/Broadcast/Broadcast.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
 #include "../Modules/MasterDeviceChecker/MasterDeviceChecker.h"
+#include "../Modules/PluginCommunication/PluginCommunication.h"
 #include "../Modules/TCPIP/TCPIP.h"
 #include "Knob.h"
 #include "MyImageButton.h"
@@ -132,6 +133,7 @@ private:
     std::shared_ptr<Broadcast> broadcast;
     std::shared_ptr<UnitLink> link;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker; // only in the master, once connected
+    std::unique_ptr<PluginCommunication> pluginCommunication;
 
     juce::AudioProcessorEditor* editor = nullptr;
     bool editorOpen = false;
