@@ -5,11 +5,11 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <ctime>
 
 #include "../Modules/GlobalData/TextConversions.h"
 #include "../Modules/TCPIP/UnitProtocol.h"
 #include "ControlMap.h"
+#include "SendThrottle.h"
 
 namespace
 {
@@ -21,22 +21,6 @@ std::int64_t nowMillis()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// The clock reading the throttle compares: hhmmss with milliseconds, and the day of the month.
-struct ThrottleTime
-{
-    std::int64_t stamp;
-    int day;
-};
-
-ThrottleTime throttleTime(std::int64_t millis)
-{
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    const std::int64_t hms = (static_cast<std::int64_t>(utc.tm_hour) * 100 + utc.tm_min) * 100 + utc.tm_sec;
-    return {hms * 100000 + millis % 1000, utc.tm_mday};
 }
 
 int truncated(float value)
@@ -92,10 +76,7 @@ bool OndravexProcessor::sendIsDue() const
         return false; // the unit still works on the last one; this list goes with the next
     if (stateArrived)
         return true;
-    const auto last = throttleTime(globalData->lastSendTime);
-    const auto now = throttleTime(nowMillis());
-    // A clock that stepped backwards must not hold sends back for hours.
-    return now.day != last.day || now.stamp - last.stamp > 100 || now.stamp < last.stamp;
+    return ThrottleDue(globalData->lastSendTime, nowMillis());
 }
 
 void OndravexProcessor::SendAllKnobs()
@@ -124,6 +105,8 @@ void OndravexProcessor::SendAllKnobs()
         sentKnobValues[control] = currentKnobValues[control];
     }
     stateArrived = false;
+    // The unit now holds the plug-in's values: loading its earlier ones would undo the push.
+    deviceValuesLoaded = true;
     if (!sendable.empty())
         link->SendKnobRequest(path, sendable);
 }
@@ -233,7 +216,8 @@ int OndravexProcessor::SendChangedValues()
         const std::string path = knobRequest(sendable);
         for (const int control : sendable)
         {
-            fromUnit[control] = false;
+            // A host value equal to what the unit reported changes nothing: it stays the unit's number.
+            fromUnit[control] = fromUnit[control] && currentKnobValues[control] == sentKnobValues[control];
             sentKnobValues[control] = currentKnobValues[control];
             for (const auto& sw : ControlMap::switches)
                 if (sw.control == control)

@@ -70,8 +70,8 @@ void UnitLink::pollThread(bool fetchRanges)
     if (!values.rangesKnown() && !globalData->pleaseExit)
     {
         std::string reply;
-        tcpip->GetSite(UnitProtocol::infoPath, true, reply);
-        if (!reply.empty())
+        // An error page or a broken read holds no values; parsing it would only move the needle.
+        if (tcpip->GetSite(UnitProtocol::infoPath, true, reply) == 1 && !UnitProtocol::ContainsError404(reply))
             globalData->needleValue = values.ParseDeviceValues(reply);
     }
     pollRunning = false;
@@ -156,20 +156,30 @@ void UnitLink::ReadSerialAndPort()
 {
     auto client = tcpip;
     auto data = globalData;
+    std::weak_ptr<UnitLink> weak = shared_from_this();
     const std::string device = productDescription->name;
-    enqueue([client, data, device] {
+    // This read covers the port too: a ReadPort meanwhile would ask "/info" a second time.
+    portReadPending = true;
+    enqueue([client, data, device, weak] {
         const std::string serial = UnitProtocol::GetSerialFromDevice(*client, device);
         // A failed read never replaces the serial we know.
         if (serial != UnitProtocol::serialError)
             data->SetSerial(serial);
         data->devicePort = UnitProtocol::GetDevicePort(*client, device);
+        if (auto self = weak.lock())
+            self->portReadPending = false;
     });
 }
 
 void UnitLink::ReadPort()
 {
+    // A unit whose "/info" names no port is asked again once a second, not at every tick.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (now - lastPortRead < std::chrono::steady_clock::duration(std::chrono::seconds(1)).count())
+        return;
     if (portReadPending.exchange(true))
         return;
+    lastPortRead = now;
     auto client = tcpip;
     auto data = globalData;
     std::weak_ptr<UnitLink> weak = shared_from_this();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -65,6 +66,7 @@ private:
     std::atomic<bool> pollRunning{false};
     std::atomic<bool> knobRequestPending{false};
     std::atomic<bool> portReadPending{false};
+    std::atomic<std::int64_t> lastPortRead{0}; // steady clock ticks; message thread only writes
 
     std::mutex queueMutex;
     std::deque<std::function<void()>> queue;

@@ -1,8 +1,16 @@
 // Discovery sweeps and value datagrams on the bench: the test runs in vlc-dut
 // (10.77.0.1 and 10.78.0.1), simulated units in vlc-unit1 and vlc-unit2.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +84,94 @@ private:
     std::thread thread;
 };
 
+// Listens on port 4029 inside vlc-dut, which also hears its own broadcasts, and records
+// each datagram's sender, the address it was sent to, and its bytes.
+class DiscoveryListener
+{
+public:
+    DiscoveryListener() : thread([this] { run(); })
+    {
+        for (int i = 0; i < 200 && !listening; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~DiscoveryListener()
+    {
+        stop = true;
+        thread.join();
+    }
+    bool ready() const { return listening; }
+    // "sender -> destination: text (size bytes)", sorted.
+    juce::StringArray heard() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        juce::StringArray sorted(records);
+        sorted.sort(false);
+        return sorted;
+    }
+
+private:
+    void run()
+    {
+        const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(4029);
+        timeval timeout{0, 50000};
+        if (handle < 0 || ::setsockopt(handle, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on)) != 0 ||
+            ::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0 ||
+            ::bind(handle, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0)
+        {
+            if (handle >= 0)
+                ::close(handle);
+            return;
+        }
+        listening = true;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !stop && std::chrono::steady_clock::now() < until;)
+            receiveOne(handle);
+        ::close(handle);
+    }
+
+    void receiveOne(int handle)
+    {
+        char data[1024];
+        char control[256];
+        sockaddr_in sender{};
+        iovec part{data, sizeof(data)};
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof(sender);
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const auto size = ::recvmsg(handle, &message, 0);
+        if (size < 0)
+            return;
+        std::string destination = "?";
+        for (auto* header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header))
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO)
+            {
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(header), sizeof(info));
+                destination = ::inet_ntoa(info.ipi_addr);
+            }
+        const std::string from =
+            std::string(::inet_ntoa(sender.sin_addr)) + ":" + std::to_string(ntohs(sender.sin_port));
+        const std::lock_guard<std::mutex> lock(mutex);
+        records.add(from + " -> " + destination + ": " + std::string(data, static_cast<size_t>(size)) + " (" +
+                    std::to_string(size) + " bytes)");
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> listening{false};
+    mutable std::mutex mutex;
+    juce::StringArray records;
+    std::thread thread;
+};
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,6 +198,30 @@ TEST_F(BroadcastNetns, OneUnitPerNameWithTheAddressOfItsFirstAnswer)
     }
     EXPECT_FALSE(data->broadcastBusy);
     EXPECT_EQ(first.events("udp_in").size(), 2u); // one request per subnet
+}
+
+TEST_F(BroadcastNetns, TheRequestGoesFromPort4028ToEachSubnetsBroadcastAddress)
+{
+    SimulatedUnit unit("vlc-unit1", Bench::unit1);
+    ASSERT_TRUE(unit.running());
+    DiscoveryListener listener;
+    ASSERT_TRUE(listener.ready());
+
+    broadcast.BroadcastToAllInterfaces();
+
+    EXPECT_EQ(listener.heard(),
+              juce::StringArray({"10.77.0.1:4028 -> 10.77.0.255: Ciao Mac ist hier (17 bytes)",
+                                 "10.78.0.1:4028 -> 10.78.0.255: Ciao Mac ist hier (17 bytes)"}));
+    // On the unit's side too: one request per subnet, from port 4028.
+    juce::StringArray peers;
+    for (const auto& record : unit.events("udp_in"))
+    {
+        peers.add(record["peer"].toString());
+        EXPECT_EQ(record["bytes"].toString().toStdString(), std::string("Ciao Mac ist hier"));
+        EXPECT_EQ(static_cast<int>(record["port"]), 4029);
+    }
+    peers.sort(false);
+    EXPECT_EQ(peers, juce::StringArray({"10.77.0.1:4028", "10.78.0.1:4028"}));
 }
 
 TEST_F(BroadcastNetns, UnitsWithTheSameNameCountOnce)

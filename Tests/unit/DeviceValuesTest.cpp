@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,96 @@ TEST(DeviceValues, RowsWithoutARangeHaveNoScale)
     EXPECT_EQ(values.scale(1), 0.0f); // maximum equals minimum
     EXPECT_EQ(values.scale(2), 0.0f); // maximum below minimum
     EXPECT_EQ(values.scale(99), 0.0f);
+}
+
+TEST(DeviceValues, NeedleMovesFortyPercentOfTheWayPerParse)
+{
+    struct Case
+    {
+        int meter;
+        float needles[3];
+    };
+    for (const auto& c : {Case{120, {0.24f, 0.384f, 0.4704f}}, Case{0, {-0.82f, -1.312f, -1.6072f}}})
+    {
+        DeviceValues values;
+        for (const float expected : c.needles)
+            EXPECT_NEAR(values.ParseDeviceValues(valueText(c.meter)), expected, 1e-6) << c.meter;
+    }
+}
+
+TEST(DeviceValues, ParseTable)
+{
+    struct Cell
+    {
+        int row;
+        DeviceValues::Column column;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<Cell> cells;
+        float needle; // after one parse
+        bool rangesKnown;
+    };
+    // valueText with one group's five numbers replaced.
+    auto withGroup = [](int meter, const std::string& group, const std::string& numbers)
+    {
+        std::string text = valueText(meter);
+        return text.replace(text.find(group), group.size(), numbers);
+    };
+    const std::string info = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" +
+                             valueText(120).substr(0, valueText(120).size() - 1) +
+                             ",\"port\": 49152,\"fileBsy\":0,\"dstate\": 255}";
+    const Case cases[] = {
+        {"an /info reply: headers before, more fields after the meter",
+         info,
+         {{0, DeviceValues::maximum, 100}, {13, DeviceValues::current, 13}, {13, DeviceValues::changed, 1}},
+         0.24f,
+         true},
+        {"negative numbers and a changed flag",
+         withGroup(99, "5, 101, 1, 7, 1", "-13, 12, -24, 0, 1"),
+         {{1, DeviceValues::current, -13},
+          {1, DeviceValues::minimum, -24},
+          {1, DeviceValues::changed, 1},
+          {2, DeviceValues::maximum, 102}},
+         0.12f,
+         true},
+        {"cut inside the first group",
+         "{\"u\":[[7, 9",
+         {{0, DeviceValues::current, 7}, {0, DeviceValues::maximum, 9}, {0, DeviceValues::minimum, 0}},
+         -0.82f,
+         true},
+        {"no meter",
+         valueText(99).substr(0, valueText(99).find("]]") + 2),
+         {{13, DeviceValues::maximum, 113}},
+         -0.82f,
+         true},
+        {"meter above the table", valueText(300), {}, 0.76f, true},
+        {"meter below the table", valueText(-5), {}, -0.82f, true},
+        {"numbers beyond int saturate",
+         withGroup(1, "0, 100, 0, 7, 0", "99999999999, -99999999999, 0, 7, 0"),
+         {{0, DeviceValues::current, 2147483647.0f}, {0, DeviceValues::maximum, -2147483648.0f}},
+         -0.8093333f,
+         false},
+        {"an error page",
+         "<html><body>Error 404: Not Found</body></html>",
+         {{0, DeviceValues::maximum, 0}},
+         -0.82f,
+         false},
+        {"rows past the 14 reported stay empty",
+         valueText(0),
+         {{14, DeviceValues::current, 0}},
+         -0.82f,
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        DeviceValues values;
+        EXPECT_NEAR(values.ParseDeviceValues(c.text), c.needle, 1e-6) << c.what;
+        for (const auto& cell : c.cells)
+            EXPECT_EQ(values.value(cell.row, cell.column), cell.value) << c.what << ", row " << cell.row;
+        EXPECT_EQ(values.rangesKnown(), c.rangesKnown) << c.what;
+    }
 }

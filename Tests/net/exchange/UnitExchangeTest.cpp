@@ -1,0 +1,461 @@
+// A processor against a simulated unit on 127.0.0.2: what it reads on connecting, the
+// requests it sends, what it takes from the unit's datagrams, and how it tells a silent
+// unit from a vanished one. Each test process runs in its own loopback-only namespace.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "ProcessorTestSupport.h"
+#include "SimulatedUnit.h"
+
+namespace juce
+{
+void PrintTo(const StringArray& paths, std::ostream* out)
+{
+    *out << "{" << paths.joinIntoString(", ") << "}";
+}
+} // namespace juce
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* unitAddress = "127.0.0.2";
+
+// Sends a value text from another loopback address to the processor's value port every 10 ms.
+class StrangerDatagrams
+{
+public:
+    explicit StrangerDatagrams(std::string text) : thread([this, text] { run(text); }) {}
+    ~StrangerDatagrams()
+    {
+        stop = true;
+        thread.join();
+    }
+    int sent() const { return count; }
+
+private:
+    void run(const std::string& text)
+    {
+        const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = ::inet_addr("127.0.0.3");
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(49152);
+        to.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+        if (handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0)
+            for (const auto until = Clock::now() + 10s; !stop && Clock::now() < until; ++count)
+            {
+                ::sendto(handle, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+                std::this_thread::sleep_for(10ms);
+            }
+        if (handle >= 0)
+            ::close(handle);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> count{0};
+    std::thread thread;
+};
+
+class UnitExchange : public ::testing::Test
+{
+protected:
+    void tick()
+    {
+        const auto start = Clock::now();
+        processor.timerCallback();
+        longestTick = std::max(longestTick, Clock::now() - start);
+        std::this_thread::sleep_for(2ms);
+    }
+
+    // Runs ticks until condition holds, at most for timeout; says whether it held.
+    bool tickUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline)
+        {
+            tick();
+            if (condition())
+                return true;
+        }
+        return condition();
+    }
+
+    void tickFor(std::chrono::milliseconds duration)
+    {
+        tickUntil([] { return false; }, duration);
+    }
+
+    void command(const juce::String& json) { ASSERT_TRUE(unit.command(json)["ok"]) << json; }
+
+    void group(int index, const juce::String& fields)
+    {
+        command("{\"cmd\": \"group\", \"index\": " + juce::String(index) + ", " + fields + "}");
+    }
+
+    void connect()
+    {
+        data.SetIp(unitAddress);
+        data.ipChangeRequest = true;
+        data.connected = true;
+    }
+
+    bool knobShows(int knob, float value) const
+    {
+        return std::abs(processor.GetKnob(knob)->getValue() - value) < 1e-6;
+    }
+
+    // Connects and waits until the unit's values are in the knobs: knob 0 shows knob0.
+    void connectAndLoad(float knob0)
+    {
+        connect();
+        ASSERT_TRUE(tickUntil([&] { return knobShows(0, knob0); }, 5s)) << processor.GetKnob(0)->getValue();
+    }
+
+    // The requests that set values on the unit, in the order it received them.
+    juce::StringArray sentPaths() const
+    {
+        juce::StringArray sent;
+        for (const auto& path : unit.requestPaths())
+            if (path.startsWith("/knob?") || path.startsWith("/balance?"))
+                sent.add(path);
+        return sent;
+    }
+
+    bool waitForSent(int count, std::chrono::milliseconds timeout = 3s)
+    {
+        return tickUntil([&] { return sentPaths().size() >= count; }, timeout);
+    }
+
+    void expectKnobs(const KnobValues& expected) const
+    {
+        for (int i = 0; i < knobCount; ++i)
+            EXPECT_NEAR(processor.GetKnob(i)->getValue(), expected[static_cast<size_t>(i)], 1e-6)
+                << "knob " << i;
+    }
+
+    // The unit's current value of one control, as it holds it now.
+    double unitValue(int control) { return unit.command("{\"cmd\": \"get\"}")["groups"][control][0]; }
+
+    std::string stateChunk()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation(block);
+        return std::string(static_cast<const char*>(block.getData()), block.getSize());
+    }
+
+    void restore(const std::string& chunk)
+    {
+        processor.setStateInformation(chunk.data(), static_cast<int>(chunk.size()));
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    SimulatedUnit unit{"", unitAddress};
+    OndravexProcessor processor;
+    GlobalData& data = *processor.GetGlobalData();
+    Clock::duration longestTick{};
+};
+} // namespace
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+TEST_F(UnitExchange, ConnectingReadsTheUnitAndChangesNothingOnIt)
+{
+    ASSERT_TRUE(unit.running());
+    // Positions that the knobs' 0.01 steps cannot hold exactly: sent back, they would change.
+    group(1, "\"value\": 100, \"max\": 255");
+    group(3, "\"value\": 37");
+    group(9, "\"value\": -7, \"max\": 12, \"min\": -24");
+    group(0, "\"value\": 1");
+    group(11, "\"value\": 1");
+
+    connectAndLoad(0.39f);
+    tickFor(1s);
+
+    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info"}));
+    expectKnobs({0.39f, 0.37f, 0.5f, 0.5f, 0.47f, 0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(switchesOf(data), "0101");
+    EXPECT_EQ(buttonStatesOf(processor), "0101");
+    EXPECT_EQ(changedSwitchesOf(data), "0000");
+    EXPECT_EQ(data.GetSerial(), unit.command("{\"cmd\": \"get\"}")["serial"].toString().toStdString());
+    EXPECT_EQ(data.devicePort, 49152);
+}
+
+TEST_F(UnitExchange, RangesComeFromInfoWhenNoDatagramsArriveAndSilenceKeepsTheConnection)
+{
+    ASSERT_TRUE(unit.running());
+    command("{\"cmd\": \"datagrams\", \"mode\": \"stop\"}");
+    group(3, "\"value\": 37");
+
+    connect();
+    ASSERT_TRUE(tickUntil([&] { return knobShows(1, 0.37f); }, 6s));
+    // The last "/info" is the range fetch after eleven empty polls.
+    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info", "/info"}));
+
+    auto probes = [&]
+    {
+        int count = 0;
+        for (const auto& record : unit.events("close"))
+            count += record["reason"].toString() == "peer closed before a request" ? 1 : 0;
+        return count;
+    };
+    const int probesBefore = probes();
+    EXPECT_GE(probesBefore, 1);
+    // A unit that only stops sending is probed again and again, and stays in use.
+    ASSERT_TRUE(tickUntil([&] { return probes() >= probesBefore + 2; }, 5s));
+    EXPECT_TRUE(data.connected);
+    EXPECT_EQ(data.requestedPage, 1);
+
+    // A unit that no longer accepts connections is gone.
+    command("{\"cmd\": \"reboot\", \"seconds\": 60}");
+    ASSERT_TRUE(tickUntil([&] { return !data.connected; }, 5s));
+    EXPECT_EQ(data.requestedPage, 5);
+    EXPECT_TRUE(data.repaintRequest);
+    EXPECT_EQ(sentPaths(), juce::StringArray());
+}
+
+TEST_F(UnitExchange, DatagramsFromAnotherAddressAreIgnored)
+{
+    ASSERT_TRUE(unit.running());
+    connectAndLoad(0.5f);
+    command("{\"cmd\": \"datagrams\", \"mode\": \"stop\"}");
+    // Bypass on, knob 1 changed to 90 of 100, a full meter: none of it from the unit in use.
+    std::string text =
+        "{\"Vellacor 3\":[[1, 1, 0, 0, 0],[50, 100, 0, 0, 0],[50, 100, 0, 0, 0],[90, 100, 0, 0, 1]";
+    for (int g = 4; g < 14; ++g)
+        text += ",[50, 100, 0, 0, 0]";
+    text += "],\"meter\": 255}";
+    HostLog host;
+    processor.addListener(&host);
+    const float needle = data.needleValue;
+
+    int sent = 0;
+    {
+        StrangerDatagrams stranger(text);
+        tickFor(1500ms);
+        sent = stranger.sent();
+    }
+    processor.removeListener(&host);
+
+    EXPECT_GT(sent, 20);
+    EXPECT_EQ(host.lines, "");
+    EXPECT_TRUE(knobShows(1, 0.5f));
+    EXPECT_EQ(switchesOf(data), "0000");
+    EXPECT_EQ(data.needleValue, needle);
+    EXPECT_TRUE(data.connected);
+}
+
+TEST_F(UnitExchange, AChangeOnTheUnitMovesTheHostParameterAndIsNotSentBack)
+{
+    ASSERT_TRUE(unit.running());
+    connectAndLoad(0.5f);
+    HostLog host;
+    processor.addListener(&host);
+
+    group(3, "\"value\": 80, \"changed\": 1");
+    ASSERT_TRUE(tickUntil([&] { return knobShows(1, 0.8f); }, 3s));
+    EXPECT_NE(host.lines.find("value 1 0.8\n"), std::string::npos) << host.lines;
+    EXPECT_FLOAT_EQ(processor.getParameter(1), 0.8f);
+
+    group(3, "\"changed\": 0");
+    group(10, "\"value\": 1"); // Hz60 switched on the unit
+    ASSERT_TRUE(tickUntil([&] { return buttonStatesOf(processor) == "1000"; }, 3s));
+    tickFor(500ms);
+    processor.removeListener(&host);
+
+    EXPECT_EQ(switchesOf(data), "1000"); // saved states follow the panel
+    EXPECT_EQ(changedSwitchesOf(data), "0000");
+    EXPECT_EQ(sentPaths(), juce::StringArray());
+}
+
+TEST_F(UnitExchange, RequestPaths)
+{
+    ASSERT_TRUE(unit.running());
+    group(3, "\"value\": 0, \"max\": 10, \"min\": 0");
+    group(5, "\"value\": 0, \"max\": 10, \"min\": 0");
+    group(9, "\"value\": 0, \"max\": 12, \"min\": -24");
+    group(7, "\"value\": 0, \"max\": 0, \"min\": 0"); // no range: knob 3 has nothing to send
+    connectAndLoad(0.5f);
+
+    auto turn = [this](std::vector<std::pair<int, double>> knobs)
+    {
+        return [this, knobs]
+        {
+            for (const auto& [knob, value] : knobs)
+                processor.GetKnob(knob)->setValue(value, juce::dontSendNotification);
+        };
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::StringArray expected;
+    };
+    const Step steps[] = {
+        {"two knobs: the first as a float, the second whole",
+         turn({{1, 0.55}, {2, 0.77}}),
+         {"/knob?3/5.5/5/7"}},
+        {"one knob", turn({{1, 0.1}}), {"/knob?3/1"}},
+        {"one knob, fraction kept", turn({{1, 0.55}}), {"/knob?3/5.5"}},
+        {"a negative first value", turn({{4, 0.3}, {5, 0.25}}), {"/knob?9/-13.2/2/25"}},
+        {"a negative later value, truncated toward zero", turn({{2, 0.5}, {4, 0.35}}), {"/knob?5/5/9/-11"}},
+        {"a knob whose row has no range is left out", turn({{3, 0.9}, {6, 0.75}}), {"/knob?4/75"}},
+        {"a switch", [this] { data.SetHz60(1); }, {"/knob?10/1"}},
+        {"knobs before switches",
+         [this, turn]
+         {
+             turn({{8, 0.25}})();
+             data.SetBypass(1);
+         },
+         {"/knob?8/25/0/1"}},
+        {"setting 13, its whole part", [this] { data.SetKnob13Value(8.9f); }, {"/knob?13/8"}},
+        {"balance", [this] { data.SetBalance(0.25f); }, {"/balance?0.25"}},
+        {"the scaled request, then the turned knobs",
+         [this]
+         {
+             setKnobs(processor, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+             data.sendScaledRequest = true;
+         },
+         {"/knob?1/255/3/255/5/255/7/255/9/255/2/255/",
+          "/knob?1/100/3/10/5/10/9/12/2/100/4/100/6/100/8/100"}},
+    };
+    for (const auto& step : steps)
+    {
+        const int before = sentPaths().size();
+        step.change();
+        waitForSent(before + step.expected.size());
+        tickFor(300ms); // nothing further follows
+        juce::StringArray got = sentPaths();
+        got.removeRange(0, before);
+        EXPECT_EQ(got, step.expected) << step.what;
+    }
+}
+
+TEST_F(UnitExchange, ARestoredStateIsPushedAtOnceWithUntouchedValuesAsTheUnitsOwnNumbers)
+{
+    ASSERT_TRUE(unit.running());
+    for (int g = 1; g <= 9; ++g)
+        group(g, "\"value\": 100, \"max\": 255"); // shows as 0.39, which is 99.45 on the unit
+    group(0, "\"value\": 1");
+    connectAndLoad(0.39f);
+    const std::string unchanged = stateChunk();
+
+    // The restore passes the throttle even right after a send.
+    data.lastSendTime = juce::Time::currentTimeMillis();
+    restore(unchanged);
+    ASSERT_TRUE(tickUntil([&] { return sentPaths().size() >= 1; }, 1s));
+    EXPECT_EQ(sentPaths()[0],
+              "/knob?1/100/3/100/5/100/7/100/9/100/2/100/4/100/6/100/8/100/0/1/10/0/11/0/12/0");
+
+    // However often the same state comes back, the unit keeps its own values.
+    for (int round = 0; round < 2; ++round)
+    {
+        tickFor(500ms);
+        restore(unchanged);
+        tickFor(500ms);
+    }
+    for (int g = 1; g <= 9; ++g)
+        EXPECT_EQ(unitValue(g), 100.0) << "control " << g;
+}
+
+TEST_F(UnitExchange, AStateRestoredBeforeConnectingIsPushedAndKept)
+{
+    ASSERT_TRUE(unit.running());
+    setKnobs(processor, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f});
+    setSwitches(processor, "1000");
+    restore(stateChunk());
+    ASSERT_TRUE(processor.IsStateArrived());
+
+    connect();
+    ASSERT_TRUE(waitForSent(1, 5s));
+    tickFor(1s);
+
+    EXPECT_EQ(sentPaths()[0], "/knob?1/25/3/25/5/25/7/25/9/25/2/25/4/25/6/25/8/25/0/0/10/1/11/0/12/0");
+    expectKnobs({0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f});
+    EXPECT_FLOAT_EQ(processor.getParameter(0), 0.25f);
+    EXPECT_EQ(switchesOf(data), "1000");
+    EXPECT_EQ(unitValue(1), 25.0);
+}
+
+TEST_F(UnitExchange, HostChangesWaitWhileDeactivated)
+{
+    ASSERT_TRUE(unit.running());
+    connectAndLoad(0.5f);
+    setDeactivated(processor, true);
+    processor.setParameter(1, 0.55f);
+    tickFor(500ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray());
+
+    setDeactivated(processor, false);
+    ASSERT_TRUE(waitForSent(1));
+    tickFor(300ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/55"}));
+}
+
+TEST_F(UnitExchange, ARequestStillUnansweredHoldsTheNextWithoutHoldingTheTick)
+{
+    ASSERT_TRUE(unit.running());
+    group(3, "\"value\": 0, \"max\": 10, \"min\": 0");
+    group(5, "\"value\": 0, \"max\": 10, \"min\": 0");
+    connectAndLoad(0.5f);
+    command("{\"cmd\": \"fault\", \"mode\": \"stall\", \"path\": \"/knob\", \"count\": 1, \"seconds\": 1.5}");
+
+    processor.GetKnob(1)->setValue(0.1, juce::dontSendNotification);
+    ASSERT_TRUE(waitForSent(1));
+    processor.GetKnob(1)->setValue(0.55, juce::dontSendNotification);
+    processor.GetKnob(2)->setValue(0.77, juce::dontSendNotification);
+    longestTick = {};
+    tickFor(800ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/1"}));
+    EXPECT_LT(longestTick, 500ms);
+
+    // The unanswered request counts as failed; its knob goes again with the gathered changes.
+    ASSERT_TRUE(waitForSent(2, 4s));
+    tickFor(300ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/1", "/knob?3/5.5/5/7"}));
+}
+
+TEST_F(UnitExchange, ARefusedRequestIsSentAgain)
+{
+    ASSERT_TRUE(unit.running());
+    group(3, "\"value\": 0, \"max\": 10, \"min\": 0");
+    connectAndLoad(0.5f);
+    command("{\"cmd\": \"fault\", \"mode\": \"refuse\", \"seconds\": 1}");
+
+    processor.GetKnob(1)->setValue(0.55, juce::dontSendNotification);
+    data.SetHz60(1);
+    tickFor(500ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray());
+    ASSERT_TRUE(waitForSent(1, 4s));
+    tickFor(300ms);
+    EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/5.5/10/1"}));
+    EXPECT_EQ(unitValue(3), 5.5);
+    EXPECT_EQ(unitValue(10), 1.0);
+}
+
+TEST_F(UnitExchange, TheRangeFetchTakesNoErrorReply)
+{
+    ASSERT_TRUE(unit.running());
+    command("{\"cmd\": \"datagrams\", \"mode\": \"stop\"}");
+    connect();
+    ASSERT_TRUE(tickUntil([&] { return data.devicePort != 0; }, 3s));
+    // The next "/info" is the range fetch after eleven empty polls.
+    command("{\"cmd\": \"fault\", \"mode\": \"error404\", \"path\": \"/info\", \"count\": 1}");
+    ASSERT_TRUE(tickUntil([&] { return knobShows(1, 0.5f); }, 8s));
+    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info", "/info", "/info"}));
+    // The needle moved once, by the unit's meter 99 (0.3): the error page never counted as values.
+    EXPECT_FLOAT_EQ(data.needleValue, 0.4f * 0.3f);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,0 +1,52 @@
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "Source/SendThrottle.h"
+
+namespace
+{
+std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int second, int millis)
+{
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&time)) * 1000 + millis;
+}
+} // namespace
+
+TEST(SendThrottle, DueRule)
+{
+    struct Case
+    {
+        const char* what;
+        std::int64_t last;
+        std::int64_t now;
+        bool due;
+    };
+    const Case cases[] = {
+        {"same moment", utcMillis(2024, 3, 5, 10, 20, 30, 500), utcMillis(2024, 3, 5, 10, 20, 30, 500),
+         false},
+        {"100 ms within a second", utcMillis(2024, 3, 5, 10, 20, 30, 100),
+         utcMillis(2024, 3, 5, 10, 20, 30, 200), false},
+        {"101 ms within a second", utcMillis(2024, 3, 5, 10, 20, 30, 100),
+         utcMillis(2024, 3, 5, 10, 20, 30, 201), true},
+        {"a new second 1 ms later", utcMillis(2024, 3, 5, 10, 20, 30, 999),
+         utcMillis(2024, 3, 5, 10, 20, 31, 0), true},
+        {"a new hour", utcMillis(2024, 3, 5, 10, 59, 59, 990), utcMillis(2024, 3, 5, 11, 0, 0, 10), true},
+        {"midnight at a month's turn", utcMillis(2024, 1, 31, 23, 59, 59, 990),
+         utcMillis(2024, 2, 1, 0, 0, 0, 10), true},
+        {"a day later at the same time", utcMillis(2024, 2, 29, 12, 0, 0, 0),
+         utcMillis(2024, 3, 1, 12, 0, 0, 50), true},
+        {"clock stepped back 1 ms", utcMillis(2024, 3, 5, 10, 20, 30, 500),
+         utcMillis(2024, 3, 5, 10, 20, 30, 499), true},
+        {"clock stepped back an hour", utcMillis(2024, 3, 5, 10, 20, 30, 500),
+         utcMillis(2024, 3, 5, 9, 20, 30, 520), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThrottleDue(c.last, c.now), c.due) << c.what;
+}
