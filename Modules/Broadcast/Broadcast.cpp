@@ -21,6 +21,29 @@ bool validEntry(int i, int size)
 {
     return i >= 0 && i < size;
 }
+
+// Port 4028 admits one sweep at a time: the instances of a process take turns instead of
+// failing to bind while another (perhaps one that is closing) still holds it.
+std::mutex& processSweepMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Waits for the next answer in short slices, so a closing plug-in does not hold the port.
+bool answerArrives(UdpSocket& socket, const std::shared_ptr<GlobalData>& data)
+{
+    constexpr int sliceMs = 100;
+    for (int waited = 0; waited < answerWaitMs; waited += sliceMs)
+    {
+        if (data && data->pleaseExit)
+            return false;
+        const auto result = socket.waitReadable(sliceMs);
+        if (result != UdpSocket::Wait::timedOut)
+            return result == UdpSocket::Wait::readable;
+    }
+    return false;
+}
 } // namespace
 
 Broadcast::Broadcast(std::string name, std::shared_ptr<GlobalData> data)
@@ -36,7 +59,7 @@ int Broadcast::BroadcastToAllInterfaces()
     if (globalData)
         globalData->broadcastBusy = true;
     {
-        const std::lock_guard<std::mutex> sweep(sweepMutex);
+        const std::lock_guard<std::mutex> sweep(processSweepMutex());
         {
             const std::lock_guard<std::mutex> lock(tableMutex);
             count = 0;
@@ -69,16 +92,14 @@ int Broadcast::BroadcastOnInterface(std::uint32_t broadcastAddress)
     const std::string request = UnitProtocol::discoveryRequest;
     socket.sendTo(broadcastAddress, static_cast<std::uint16_t>(UnitProtocol::discoveryPort), request.data(),
                   request.size());
-    if (socket.waitReadable(answerWaitMs) != UdpSocket::Wait::readable)
+    if (!answerArrives(socket, globalData))
         return -6;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interfaceDeadlineMs);
     bool readAny = false;
     while (true)
     {
-        const bool exiting = globalData && globalData->pleaseExit;
-        if (exiting || std::chrono::steady_clock::now() >= deadline ||
-            socket.waitReadable(answerWaitMs) != UdpSocket::Wait::readable)
+        if (std::chrono::steady_clock::now() >= deadline || !answerArrives(socket, globalData))
             return GetCount() > 0 || !readAny ? 1 : -6;
 
         char buffer[UnitProtocol::discoveryReplyBytes];

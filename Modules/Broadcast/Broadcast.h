@@ -20,7 +20,7 @@ public:
 
     Broadcast(std::string deviceName, std::shared_ptr<GlobalData> globalData);
 
-    // One discovery sweep over all interfaces; always 1. Sweeps on one object run one at a time.
+    // One discovery sweep over all interfaces; always 1. Sweeps in one process run one at a time.
     int BroadcastToAllInterfaces();
     // The sweep on one interface (broadcast address in host byte order): 10 socket set-up
     // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
@@ -48,7 +48,6 @@ private:
     const std::string deviceName;
     const std::shared_ptr<GlobalData> globalData;
 
-    std::mutex sweepMutex;
     std::atomic<int> activeSweeps{0};
 
     mutable std::mutex tableMutex;
