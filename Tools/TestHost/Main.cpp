@@ -256,9 +256,11 @@ bool checkAutomate(Host& host, const juce::StringArray& args)
     const auto& parameters = plugin->getParameters();
     if (parameters.size() < 9)
         return fail("no knob parameters");
+    // Well away from where the unit put the knob, or the host would see no change to pass on.
+    const float target = parameters[3]->getValue() < 0.5f ? 0.9f : 0.1f;
     std::printf("SET %lld\n", static_cast<long long>(juce::Time::currentTimeMillis()));
     std::fflush(stdout);
-    parameters[3]->setValueNotifyingHost(0.5f);
+    parameters[3]->setValueNotifyingHost(target);
     pump(1000);
     return true;
 }
