@@ -265,18 +265,27 @@ bool checkAutomate(Host& host, const juce::StringArray& args)
     return true;
 }
 
-// Runs one instance for a number of seconds: a way to try the plug-in against a simulated unit.
-bool checkRun(Host& host, const juce::StringArray& args)
+// Several instances in one host process, created a moment apart, left to share the units;
+// "multi 1 3600" runs one instance for an hour, to try the plug-in against a simulated unit.
+bool checkMulti(Host& host, const juce::StringArray& args)
 {
-    const int seconds = args.isEmpty() ? 60 : args[0].getIntValue();
-    auto plugin = host.create();
-    if (plugin == nullptr)
-        return fail("no instance");
+    const int count = args.isEmpty() ? 2 : args[0].getIntValue();
+    const int seconds = args.size() < 2 ? 25 : args[1].getIntValue();
+    std::vector<Instance> instances;
+    for (int i = 0; i < count; ++i)
+    {
+        auto plugin = host.create();
+        if (plugin == nullptr)
+            return fail("instance " + juce::String(i));
+        instances.push_back(std::move(plugin));
+        pump(300);
+    }
     pump(seconds * 1000);
-    for (auto* parameter : plugin->getParameters())
-        std::printf("  %s: %.3f\n", parameter->getName(64).toRawUTF8(), parameter->getValue());
+    instances.clear();
+    pump(100);
     return true;
 }
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -284,12 +293,12 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 3)
     {
-        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N]|state|automate [ms]|run [s]>\n");
+        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N]|state|automate [ms]|multi [N] [s]>\n");
         return 2;
     }
     const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
         {"info", checkInfo},   {"bitexact", checkBitExact}, {"instances", checkInstances},
-        {"state", checkStateRoundTrip}, {"automate", checkAutomate}, {"run", checkRun}};
+        {"state", checkStateRoundTrip}, {"automate", checkAutomate}, {"multi", checkMulti}};
     const auto check = checks.find(argv[2]);
     if (check == checks.end())
         return 2;
