@@ -12,7 +12,7 @@ namespace
 constexpr int tickPeriodMs = 5;
 // The whole destructor stays under a second whatever the unit does; workers
 // that are still busy then keep what they use alive through shared ownership.
-constexpr auto shutdownBudget = std::chrono::milliseconds(800);
+constexpr auto shutdownBudget = std::chrono::milliseconds(500);
 
 template <typename Condition>
 void waitWhile(Condition condition, std::chrono::steady_clock::time_point deadline, int sleepMs)

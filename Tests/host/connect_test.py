@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The built VST3 in the test host, inside vlc-dut with one simulated unit in vlc-unit1: the
 plug-in finds the unit by itself, and a host parameter change reaches the unit as a "/knob?"
-request within 110 ms.
+request within 110 ms; with a unit that stalls, destroying instances still takes under a second.
 
     connect_test.py <VellacorTestHost> <Vellacor.vst3>
 """
@@ -40,6 +40,21 @@ class ConnectAndAutomate(unittest.TestCase):
             self.assertLess(knob[0]["t"] * 1000 - set_at, 110, knob[0])
             # The connection itself sent nothing: the unit keeps its own settings.
             self.assertFalse([p for p in paths if p.startswith("/knob?") and p not in [k["path"] for k in knob]])
+
+
+class ShutdownWhileTheUnitStalls(unittest.TestCase):
+    def test_every_destructor_ends_within_a_second(self):
+        # The unit accepts connections and never answers, so searches and reads hang in their
+        # time-outs while the instances are destroyed.
+        with tempfile.TemporaryDirectory() as home, \
+                SimulatedUnit("10.77.0.2", netns="vlc-unit1", extra_args=["--discovery-bind", "0.0.0.0"]) as unit:
+            unit.command("fault", mode="stall", seconds=30)
+            env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            run = subprocess.run(["ip", "netns", "exec", "vlc-dut", HOST, PLUGIN, "instances", "5", "4000"],
+                                 env=env, capture_output=True, text=True, timeout=60)
+            print(run.stdout)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertTrue(unit.events("stall"), "the unit was never asked, so nothing was stalled")
 
 
 if __name__ == "__main__":

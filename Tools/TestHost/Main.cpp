@@ -115,10 +115,11 @@ bool checkBitExact(Host& host, const juce::StringArray&)
     return true;
 }
 
-// Creates N instances, lets them run, then destroys them one by one, timing each destructor.
+// Creates N instances, lets them run for a while, then destroys them one by one, timing each destructor.
 bool checkInstances(Host& host, const juce::StringArray& args)
 {
     const int count = args.isEmpty() ? 20 : args[0].getIntValue();
+    const int settleMs = args.size() < 2 ? 500 : args[1].getIntValue();
     std::vector<Instance> instances;
     for (int i = 0; i < count; ++i)
     {
@@ -128,7 +129,7 @@ bool checkInstances(Host& host, const juce::StringArray& args)
         instances.push_back(std::move(plugin));
         pump(20);
     }
-    pump(500);
+    pump(settleMs);
     double slowest = 0.0;
     for (auto& plugin : instances)
     {
@@ -293,7 +294,7 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 3)
     {
-        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N]|state|automate [ms]|multi [N] [s]>\n");
+        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|automate [ms]|multi [N] [s]>\n");
         return 2;
     }
     const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
