@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "../Platform/CalendarTime.h"
+
 namespace
 {
 // The clock reading the throttle compares: hhmmss with milliseconds, and the day of the month.
@@ -14,8 +16,7 @@ struct ThrottleTime
 ThrottleTime throttleTime(std::int64_t millis)
 {
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const std::tm utc = CalendarTime::utc(seconds);
     const std::int64_t hms = (static_cast<std::int64_t>(utc.tm_hour) * 100 + utc.tm_min) * 100 + utc.tm_sec;
     return {hms * 100000 + millis % 1000, utc.tm_mday};
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "../../Platform/CalendarTime.h"
 #include "../../Platform/KnownFolders.h"
 
 namespace
@@ -22,8 +23,7 @@ const std::string& logFileName()
     // Shared by every instance of the process; a session past midnight keeps its first day's file.
     std::call_once(nameOnce, [] {
         const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        const std::tm local = CalendarTime::local(now);
         char text[32] = {};
         std::strftime(text, sizeof(text), "%d-%m-%Y", &local);
         name = std::string(text) + ".txt";

@@ -1,18 +1,111 @@
 #include "LoopbackServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
 constexpr int requestReadTimeoutMs = 2000;
+// A client that reads part of a large reply and closes must not leave a send blocked.
+constexpr int replySendTimeoutMs = 5000;
+
+// The few calls that Winsock spells differently. Handles stay ints as in the header: Windows
+// keeps socket handles within 32 bits.
+#ifdef _WIN32
+using IoLength = int;
+constexpr int noSignal = 0;
+
+SOCKET native(int handle)
+{
+    return static_cast<SOCKET>(handle);
+}
+
+int openSocket(bool nonBlocking)
+{
+    // Started here, not through the product's code, so that a product path that forgets it still fails.
+    static const bool started = []
+    {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return -1;
+    const SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long on = nonBlocking ? 1 : 0;
+    ::ioctlsocket(handle, static_cast<long>(FIONBIO), &on);
+    return static_cast<int>(handle);
+}
+
+int acceptConnection(int listener)
+{
+    return static_cast<int>(::accept(native(listener), nullptr, nullptr));
+}
+
+int waitReadable(int handle, int timeoutMs)
+{
+    WSAPOLLFD entry{native(handle), POLLIN, 0};
+    return ::WSAPoll(&entry, 1, timeoutMs);
+}
+
+void closeSocket(int handle)
+{
+    ::closesocket(native(handle));
+}
+
+void limitSends(int handle, int milliseconds)
+{
+    const DWORD limit = static_cast<DWORD>(milliseconds);
+    setsockopt(native(handle), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+}
+#else
+using IoLength = size_t;
+constexpr int noSignal = MSG_NOSIGNAL;
+
+int native(int handle)
+{
+    return handle;
+}
+
+int openSocket(bool nonBlocking)
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+}
+
+int acceptConnection(int listener)
+{
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int waitReadable(int handle, int timeoutMs)
+{
+    pollfd entry{handle, POLLIN, 0};
+    return ::poll(&entry, 1, timeoutMs);
+}
+
+void closeSocket(int handle)
+{
+    ::close(handle);
+}
+
+void limitSends(int handle, int milliseconds)
+{
+    const timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
+#endif
 
 sockaddr_in port80(const std::string& address)
 {
@@ -27,7 +120,8 @@ void sendText(int connection, const std::string& text)
 {
     for (size_t sent = 0; sent < text.size();)
     {
-        const ssize_t count = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        const auto count = ::send(native(connection), text.data() + sent,
+                                  static_cast<IoLength>(text.size() - sent), noSignal);
         if (count <= 0)
             return;
         sent += static_cast<size_t>(count);
@@ -51,10 +145,9 @@ std::string readRequest(int connection)
         const auto end = request.find("\r\n\r\n");
         if (end != std::string::npos && request.size() >= end + 4 + contentLength(request.substr(0, end)))
             return request;
-        pollfd entry{connection, POLLIN, 0};
-        if (poll(&entry, 1, requestReadTimeoutMs) <= 0)
+        if (waitReadable(connection, requestReadTimeoutMs) <= 0)
             return request;
-        const ssize_t count = ::recv(connection, chunk, sizeof(chunk), 0);
+        const auto count = ::recv(native(connection), chunk, static_cast<IoLength>(sizeof(chunk)), 0);
         if (count <= 0)
             return request;
         request.append(chunk, static_cast<size_t>(count));
@@ -65,14 +158,14 @@ std::string readRequest(int connection)
 LoopbackServer::LoopbackServer(std::string address, Shape serverShape, std::string replyText, int resetNumber)
     : shape(serverShape), reply(std::move(replyText)), resetConnection(resetNumber)
 {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = openSocket(false);
     const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    setsockopt(native(listener), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
     const sockaddr_in self = port80(address);
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&self), sizeof(self)) != 0 ||
-        ::listen(listener, shape == Shape::silentDrop || resetConnection > 0 ? 0 : 16) != 0)
+    if (::bind(native(listener), reinterpret_cast<const sockaddr*>(&self), sizeof(self)) != 0 ||
+        ::listen(native(listener), shape == Shape::silentDrop || resetConnection > 0 ? 0 : 16) != 0)
     {
-        ::close(listener);
+        closeSocket(listener);
         throw std::runtime_error("cannot listen on " + address + ":80 (root needed)");
     }
     if (shape == Shape::silentDrop)
@@ -87,9 +180,9 @@ LoopbackServer::~LoopbackServer()
     if (thread.joinable())
         thread.join();
     if (listener >= 0)
-        ::close(listener);
+        closeSocket(listener);
     for (const int handle : fillers)
-        ::close(handle);
+        closeSocket(handle);
 }
 
 std::vector<std::string> LoopbackServer::requests() const
@@ -110,8 +203,8 @@ void LoopbackServer::fillAcceptQueue(const std::string& address)
     const sockaddr_in peer = port80(address);
     for (int i = 0; i < 3; ++i)
     {
-        const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(handle, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+        const int handle = openSocket(true);
+        ::connect(native(handle), reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
         fillers.push_back(handle);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -122,12 +215,13 @@ void LoopbackServer::run()
     int number = 0;
     while (!stop && listener >= 0)
     {
-        pollfd entry{listener, POLLIN, 0};
-        if (poll(&entry, 1, 50) <= 0)
+        if (waitReadable(listener, 50) <= 0)
             continue;
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0)
-            serve(connection, ++number);
+        const int connection = acceptConnection(listener);
+        if (connection < 0)
+            continue;
+        limitSends(connection, replySendTimeoutMs);
+        serve(connection, ++number);
     }
 }
 
@@ -136,9 +230,10 @@ void LoopbackServer::serve(int connection, int number)
     if (number == resetConnection)
     {
         const linger abort{1, 0};
-        setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-        ::close(connection);
-        ::close(listener);
+        setsockopt(native(connection), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                   sizeof(abort));
+        closeSocket(connection);
+        closeSocket(listener);
         listener = -1;
     }
     else
@@ -167,7 +262,7 @@ void LoopbackServer::serve(int connection, int number)
         case Shape::silentDrop:
             break;
         }
-        ::close(connection);
+        closeSocket(connection);
     }
     const std::lock_guard<std::mutex> lock(mutex);
     ++connections;

@@ -257,12 +257,16 @@ TEST_F(TCPIPNetTest, ResetMidUploadEndsTheUploadWithTheFailingChunksCode)
     const int result = client.UploadFile(image.data(), 1000, "dware");
 
     // Whether the reset or the refused next connect is seen first depends on timing; either
-    // ends the upload at once with that chunk's code and log line.
+    // ends the upload at once with that chunk's code and log line. A reset that arrives
+    // before the chunk is sent fails the send, which logs its own line first.
     ASSERT_TRUE(result == -6 || result == -7) << result;
-    EXPECT_EQ(logEntries("Vellacor"),
-              std::vector<std::string>{result == -6 ? connectFailed
-                                                    : "206:::Fehler beim Senden der Abfrage, fuer "
-                                                      "Details bitte in SendAll Log schauen"});
+    auto entries = logEntries("Vellacor");
+    if (result == -7 && entries.size() == 2 &&
+        entries[0].rfind("242:::Fehler beim Senden auf den Socket", 0) == 0)
+        entries.erase(entries.begin());
+    EXPECT_EQ(entries, std::vector<std::string>{result == -6 ? connectFailed
+                                                             : "206:::Fehler beim Senden der Abfrage, fuer "
+                                                               "Details bitte in SendAll Log schauen"});
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].substr(requests[0].size() - 255), std::string(255, 'z'));

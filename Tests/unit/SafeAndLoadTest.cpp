@@ -192,6 +192,8 @@ TEST_F(SafeAndLoadTest, FailedWriteIsReportedAndLogged)
     EXPECT_EQ(std::distance(fs::directory_iterator(productFolder() / "1"), fs::directory_iterator()), 0);
 }
 
+// Only POSIX finds the folder through the environment; Windows always has a known folder.
+#ifndef _WIN32
 TEST_F(SafeAndLoadTest, NoLocalAppDataMeansNothingIsReadOrWritten)
 {
     const std::string home = std::getenv("HOME");
@@ -212,6 +214,7 @@ TEST_F(SafeAndLoadTest, NoLocalAppDataMeansNothingIsReadOrWritten)
     EXPECT_FALSE(data.knobResolutionChanged);
     EXPECT_FALSE(fs::exists(testAppData()));
 }
+#endif
 
 namespace
 {

@@ -15,7 +15,12 @@ std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int s
     time.tm_hour = hour;
     time.tm_min = minute;
     time.tm_sec = second;
-    return static_cast<std::int64_t>(timegm(&time)) * 1000 + millis;
+#ifdef _WIN32
+    const std::time_t seconds = _mkgmtime(&time);
+#else
+    const std::time_t seconds = timegm(&time);
+#endif
+    return static_cast<std::int64_t>(seconds) * 1000 + millis;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Points HOME and the XDG folders at a fresh temporary tree for the whole test
 // process, so logs and settings never touch the real user folders.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,13 @@
 #include "Modules/GlobalData/WriteLog.h"
 #include "TestEnvironment.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "Platform/KnownFolders.h"
+#endif
+
 namespace
 {
 std::filesystem::path& root()
@@ -19,9 +27,32 @@ std::filesystem::path& root()
     return path;
 }
 
+std::filesystem::path& appData()
+{
+    static std::filesystem::path path;
+    return path;
+}
+
 class TempHome : public ::testing::Environment
 {
 public:
+#ifdef _WIN32
+    // A process cannot redirect the local application data folder, and the tests empty it:
+    // they run only in a throw-away Wine prefix whose folder points at a scratch directory.
+    void SetUp() override
+    {
+        if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr)
+        {
+            std::fprintf(stderr,
+                         "These tests empty the local application data folder: run them under Wine.\n");
+            std::exit(1);
+        }
+        appData() = KnownFolders::localAppData();
+        root() = std::filesystem::temp_directory_path() /
+                 ("vellacor-test-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(root());
+    }
+#else
     void SetUp() override
     {
         char pattern[] = "/tmp/vellacor-test-XXXXXX";
@@ -30,7 +61,9 @@ public:
         setenv("XDG_DATA_HOME", (root() / ".local/share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root() / ".config").c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", (root() / "Documents").c_str(), 1);
+        appData() = root() / ".local/share";
     }
+#endif
 
     void TearDown() override
     {
@@ -49,7 +82,7 @@ std::filesystem::path testHome()
 
 std::filesystem::path testAppData()
 {
-    return root() / ".local/share";
+    return appData();
 }
 
 std::string readWholeFile(const std::filesystem::path& path)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/GlobalData/WriteLog.h"
+#include "Platform/CalendarTime.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +23,7 @@ std::string readFile(const fs::path& path)
 std::string todaysName()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = CalendarTime::local(now);
     char text[32];
     std::strftime(text, sizeof(text), "%d-%m-%Y.txt", &local);
     return text;
