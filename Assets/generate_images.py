@@ -47,12 +47,12 @@ def lamp(lit):
             return (shade, shade, shade * 1.02, bezel)
         glow = 1 - d / 92
         hx, hy = x - c + 30, y - c + 30
-        spec = max(0.0, 1 - math.hypot(hx, hy) / 35) ** 2
+        highlight = max(0.0, 1 - math.hypot(hx, hy) / 35) ** 2
         if lit:
             r, g, b = 0.55 + 0.45 * glow, 0.08 + 0.35 * glow ** 2, 0.03
         else:
             r, g, b = 0.18 + 0.10 * glow, 0.04, 0.03
-        return (min(1, r + 0.6 * spec), min(1, g + 0.6 * spec), min(1, b + 0.6 * spec), 1)
+        return (min(1, r + 0.6 * highlight), min(1, g + 0.6 * highlight), min(1, b + 0.6 * highlight), 1)
     return px
 
 

@@ -92,7 +92,6 @@ private:
     void SendKnobsScaled();
     void loadPresetFile(const std::string& path);
     void savePresetFile();
-    void PollDevice();
     void RememberSentValues();
     void SendAllKnobs();
     int SendChangedValues();

@@ -3,11 +3,6 @@
 
 #include "ControlMap.h"
 
-void OndravexProcessor::PollDevice()
-{
-    link->PollDevice();
-}
-
 bool OndravexProcessor::WaitForRanges()
 {
     if (link->values.rangesKnown())

@@ -95,11 +95,9 @@ int DeviceFinder::LoadAndCheck()
     const std::string address = globalData->GetIp();
     if (!isDottedIpv4(address))
         return -3;
-    tcpip->SetIp(address);
-    if (CheckSocketConnect() <= 0)
+    const int checked = checkUnitAt(address, 1);
+    if (checked == unreachable)
         return -2;
-
-    const int checked = CheckRightDevice(1);
     if (checked == 1)
         return 1;
     if (checked != 2)
@@ -120,13 +118,11 @@ int DeviceFinder::searchByBroadcast()
     if (count == 1)
     {
         const std::string address = broadcast->GetLastIp();
-        if (!isDottedIpv4(address))
+        if (isDottedIpv4(address))
+            globalData->SetIp(address);
+        const int checked = checkUnitAt(address, 1);
+        if (checked == unreachable)
             return -2;
-        tcpip->SetIp(address);
-        globalData->SetIp(address);
-        if (CheckSocketConnect() <= 0)
-            return -2;
-        const int checked = CheckRightDevice(1);
         if (checked == 1)
             return 1;
         if (checked != 2)
@@ -137,14 +133,7 @@ int DeviceFinder::searchByBroadcast()
 
     for (int i = 1; i <= std::min(count, Broadcast::maxUnits); ++i)
     {
-        const std::string address = broadcast->GetIpAt(i);
-        if (!isDottedIpv4(address))
-            continue;
-        // The unit under test becomes the stored address for the moment, IP.txt included.
-        tcpip->SetIp(address);
-        if (CheckSocketConnect() <= 0)
-            continue;
-        const int checked = CheckRightDevice(i);
+        const int checked = checkUnitAt(broadcast->GetIpAt(i), i);
         if (checked == 1)
         {
             globalData->SetIp(tcpip->GetIp());
@@ -154,6 +143,17 @@ int DeviceFinder::searchByBroadcast()
             globalData->SetFoundName(i, broadcast->GetFoundName(i).toStdString());
     }
     return globalData->GetSerial().empty() ? 10 : 12;
+}
+
+int DeviceFinder::checkUnitAt(const std::string& address, int i)
+{
+    if (!isDottedIpv4(address))
+        return unreachable;
+    // The unit under test becomes the stored address for the moment, IP.txt included.
+    tcpip->SetIp(address);
+    if (CheckSocketConnect() <= 0)
+        return unreachable;
+    return CheckRightDevice(i);
 }
 
 int DeviceFinder::CheckSocketConnect()

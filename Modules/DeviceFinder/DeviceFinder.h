@@ -46,6 +46,10 @@ public:
 private:
     // Reads the taken unit's serial and port, and marks it connected and the search done.
     int takeUnit();
+    // Makes address the client's and checks the unit there as unit number i: the result of
+    // CheckRightDevice, or unreachable for an invalid address or a unit that does not answer.
+    static constexpr int unreachable = -100;
+    int checkUnitAt(const std::string& address, int i);
     bool exitRequested(const char* message, int line) const;
 
     const std::shared_ptr<TCPIP> tcpip;

@@ -92,8 +92,13 @@ std::string SafeAndLoad::InstanceFolder() const
     const std::string appData = KnownFolders::localAppData();
     if (appData.empty())
         return {};
-    const std::string instance = globalData.isMaster ? "1" : intToString(globalData.instanceNumber);
-    return (fs::path(appData) / productDescription.makerFolder / productDescription.name / instance).string();
+    return (fs::path(appData) / productDescription.makerFolder / productDescription.name / instanceFolderName())
+        .string();
+}
+
+std::string SafeAndLoad::instanceFolderName() const
+{
+    return globalData.isMaster ? "1" : intToString(globalData.instanceNumber);
 }
 
 int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
@@ -102,10 +107,10 @@ int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
     if (appData.empty())
         return 1;
 
-    const bool master = globalData.isMaster;
-    const std::string number = intToString(globalData.instanceNumber);
-    const std::string levels[3] = {productDescription.makerFolder, productDescription.name,
-                                   master ? "1" : number};
+    // Read once: a master change during the call must not split the levels.
+    const std::string instance = instanceFolderName();
+    const bool master = instance == "1";
+    const std::string levels[3] = {productDescription.makerFolder, productDescription.name, instance};
     const int op = static_cast<int>(operation);
 
     fs::path path(appData);
@@ -127,7 +132,7 @@ int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
         if (level == 2 && !master)
             message = juce::String(!writable ? "No Access rights to create the Slave Number : "
                                              : "Error on create the Slave Number : ") +
-                      number + "folder";
+                      instance + "folder";
         else if (level == 0)
             message = juce::String::fromUTF8(
                 !writable ? "Keine Zugriffsrechte für das Erstellen des Firmen Ordners im APPData Ordner"

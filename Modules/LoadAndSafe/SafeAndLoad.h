@@ -35,6 +35,8 @@ private:
     // 0 when the folder is ready (its path in folder), 1 when local app data is unknown, else
     // the negative result. The master/instance choice is read once, so the folder prepared is
     // the folder written.
+    // "1" for the master, else the instance number.
+    std::string instanceFolderName() const;
     int prepareFolder(Operation operation, std::string& folder);
 
     GlobalData& globalData;

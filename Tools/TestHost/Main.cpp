@@ -63,6 +63,20 @@ bool fail(const juce::String& why)
     return false;
 }
 
+// Creates count instances, letting the message loop run gapMs after each.
+bool createInstances(Host& host, int count, int gapMs, std::vector<Instance>& instances)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto plugin = host.create();
+        if (plugin == nullptr)
+            return fail("instance " + juce::String(i));
+        instances.push_back(std::move(plugin));
+        pump(gapMs);
+    }
+    return true;
+}
+
 // Name and the nine parameters with their exact names. JUCE's VST3 wrapper adds its own
 // "Bypass" parameter after them, since VST3 hosts expect one.
 bool checkInfo(Host& host, const juce::StringArray&)
@@ -121,14 +135,8 @@ bool checkInstances(Host& host, const juce::StringArray& args)
     const int count = args.isEmpty() ? 20 : args[0].getIntValue();
     const int settleMs = args.size() < 2 ? 500 : args[1].getIntValue();
     std::vector<Instance> instances;
-    for (int i = 0; i < count; ++i)
-    {
-        auto plugin = host.create();
-        if (plugin == nullptr)
-            return fail("instance " + juce::String(i));
-        instances.push_back(std::move(plugin));
-        pump(20);
-    }
+    if (!createInstances(host, count, 20, instances))
+        return false;
     pump(settleMs);
     double slowest = 0.0;
     for (auto& plugin : instances)
@@ -273,14 +281,8 @@ bool checkMulti(Host& host, const juce::StringArray& args)
     const int count = args.isEmpty() ? 2 : args[0].getIntValue();
     const int seconds = args.size() < 2 ? 25 : args[1].getIntValue();
     std::vector<Instance> instances;
-    for (int i = 0; i < count; ++i)
-    {
-        auto plugin = host.create();
-        if (plugin == nullptr)
-            return fail("instance " + juce::String(i));
-        instances.push_back(std::move(plugin));
-        pump(300);
-    }
+    if (!createInstances(host, count, 300, instances))
+        return false;
     pump(seconds * 1000);
     instances.clear();
     pump(100);
