@@ -2,6 +2,7 @@
 // sends that cannot raise SIGPIPE, receives with a time-out. Closed on destruction.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     // Waits at most timeoutMs for data, then reads up to capacity bytes: the byte count,
     // peerClosed, receiveFailed or receiveTimedOut.
     long receive(void* buffer, std::size_t capacity, int timeoutMs);
+    // A raised flag ends every later wait of this socket within cancelSliceMs, as a time-out
+    // would: a closing plug-in does not sit out a stalled unit's time-outs.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag = flag; }
+    static constexpr int cancelSliceMs = 20;
     // Closes the connection; further calls do nothing.
     void close();
     // The system's error number of the last failed call, for log and console texts.
@@ -47,4 +52,5 @@ public:
 private:
     int handle = -1;
     long errorNumber = 0;
+    const std::atomic<bool>* cancelFlag = nullptr;
 };

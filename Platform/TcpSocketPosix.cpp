@@ -1,5 +1,6 @@
 #include "TcpSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -22,17 +23,23 @@ bool setNonBlocking(int handle, bool nonBlocking)
     return fcntl(handle, F_SETFL, nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
 }
 
-// poll() for one event, resumed after signals until the time-out is used up: >0 ready, 0 timed out, <0 error.
-int waitFor(int handle, short events, int timeoutMs)
+// poll() for one event, resumed after signals until the time-out is used up: >0 ready, 0 timed
+// out or cancelled, <0 error. Waits in short slices so that a cancel ends it within one.
+int waitFor(int handle, short events, int timeoutMs, const std::atomic<bool>* cancel)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
+        if (cancel != nullptr && cancel->load())
+            return 0;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int slice = static_cast<int>(std::clamp<long long>(left, 0, TcpSocket::cancelSliceMs));
         pollfd entry{handle, events, 0};
-        const int ready = poll(&entry, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (ready >= 0 || errno != EINTR)
+        const int ready = poll(&entry, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0 || left <= 0)
             return ready;
     }
 }
@@ -87,7 +94,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
     // Writable only says the attempt ended; SO_ERROR says how.
     int pending = 0;
     socklen_t pendingSize = sizeof(pending);
-    const int ready = waitFor(handle, POLLOUT, timeoutMs);
+    const int ready = waitFor(handle, POLLOUT, timeoutMs, cancelFlag);
     if (ready <= 0 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &pending, &pendingSize) != 0 || pending != 0)
     {
         errorNumber = ready == 0 ? ETIMEDOUT : (pending != 0 ? pending : errno);
@@ -116,7 +123,7 @@ long TcpSocket::send(const void* data, std::size_t length)
 
 long TcpSocket::receive(void* buffer, std::size_t capacity, int timeoutMs)
 {
-    const int ready = waitFor(handle, POLLIN, timeoutMs);
+    const int ready = waitFor(handle, POLLIN, timeoutMs, cancelFlag);
     if (ready == 0)
         return receiveTimedOut;
     if (ready < 0)

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
@@ -26,28 +27,46 @@ timeval timeLimit(int milliseconds)
     return {milliseconds / 1000, (milliseconds % 1000) * 1000};
 }
 
+// Runs one select per short slice until it reports, the time-out is used up or the cancel
+// flag rises (which counts as a time-out). >0 ready, 0 timed out, <0 error.
+template <typename Select> int waitInSlices(int timeoutMs, const std::atomic<bool>* cancel, Select select)
+{
+    for (int left = timeoutMs;; left -= TcpSocket::cancelSliceMs)
+    {
+        if (cancel != nullptr && cancel->load())
+            return 0;
+        const int ready = select(std::max(0, std::min(left, TcpSocket::cancelSliceMs)));
+        if (ready != 0 || left <= TcpSocket::cancelSliceMs)
+            return ready;
+    }
+}
+
 // Waits for a connect to end: writable when it succeeded; a refused or failed one is
 // reported among the exceptions, not as writable. >0 ended, 0 timed out, <0 error.
-int waitForConnect(SOCKET socket, int timeoutMs)
+int waitForConnect(SOCKET socket, int timeoutMs, const std::atomic<bool>* cancel)
 {
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(socket, &writable);
-    FD_SET(socket, &failed);
-    timeval limit = timeLimit(timeoutMs);
-    return select(0, nullptr, &writable, &failed, &limit);
+    return waitInSlices(timeoutMs, cancel, [socket](int sliceMs) {
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(socket, &writable);
+        FD_SET(socket, &failed);
+        timeval limit = timeLimit(sliceMs);
+        return select(0, nullptr, &writable, &failed, &limit);
+    });
 }
 
 // >0 readable, 0 timed out, <0 error.
-int waitReadable(SOCKET socket, int timeoutMs)
+int waitReadable(SOCKET socket, int timeoutMs, const std::atomic<bool>* cancel)
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval limit = timeLimit(timeoutMs);
-    return select(0, &readable, nullptr, nullptr, &limit);
+    return waitInSlices(timeoutMs, cancel, [socket](int sliceMs) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        timeval limit = timeLimit(sliceMs);
+        return select(0, &readable, nullptr, nullptr, &limit);
+    });
 }
 } // namespace
 
@@ -110,7 +129,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
 
     // The wait comes before blocking mode returns: Windows reports the end of a
     // non-blocking connect only through select. SO_ERROR then says how it ended.
-    const int ready = started == 0 ? 1 : waitForConnect(created, timeoutMs);
+    const int ready = started == 0 ? 1 : waitForConnect(created, timeoutMs, cancelFlag);
     int pending = 0;
     int pendingSize = sizeof(pending);
     if (ready <= 0 ||
@@ -146,7 +165,7 @@ long TcpSocket::send(const void* data, std::size_t length)
 
 long TcpSocket::receive(void* buffer, std::size_t capacity, int timeoutMs)
 {
-    const int ready = waitReadable(socketOf(handle), timeoutMs);
+    const int ready = waitReadable(socketOf(handle), timeoutMs, cancelFlag);
     if (ready == 0)
         return receiveTimedOut;
     if (ready < 0)

@@ -37,6 +37,9 @@ public:
     Wait waitReadable(int milliseconds);
     // Receives one datagram into buffer; an oversize one is reported, not silently cut.
     Received receive(void* buffer, std::size_t capacity);
+    // Ends a receive that another thread is waiting in (at once on POSIX; Windows lets the
+    // receive time-out run out) and makes later receives return at once.
+    void shutdownReceive();
     void close();
 
 private:

@@ -94,6 +94,12 @@ UdpSocket::Received UdpSocket::receive(void* buffer, std::size_t capacity)
     return result;
 }
 
+void UdpSocket::shutdownReceive()
+{
+    if (handle >= 0)
+        ::shutdown(handle, SHUT_RD);
+}
+
 void UdpSocket::close()
 {
     if (handle >= 0)

@@ -123,6 +123,12 @@ UdpSocket::Received UdpSocket::receive(void* buffer, std::size_t capacity)
     return result;
 }
 
+void UdpSocket::shutdownReceive()
+{
+    if (handle >= 0)
+        ::shutdown(socketOf(handle), SD_RECEIVE);
+}
+
 void UdpSocket::close()
 {
     if (handle >= 0)

@@ -91,6 +91,9 @@ float DeviceValues::ParseDeviceValues(const std::string& input)
 
     const std::lock_guard<std::mutex> lock(mutex);
     table = parsed;
+    const float top = table[0][maximum];
+    known = top >= 0.001f && std::isfinite(top);
+    ++version;
     needleMemory = static_cast<float>(0.4 * meterValue(meterIndex) + 0.6 * needleMemory);
     return needleMemory;
 }
@@ -99,6 +102,8 @@ void DeviceValues::Clear()
 {
     const std::lock_guard<std::mutex> lock(mutex);
     table = Table{};
+    known = false;
+    ++version;
 }
 
 DeviceValues::Table DeviceValues::snapshot() const
@@ -123,6 +128,5 @@ float DeviceValues::scale(int row) const
 
 bool DeviceValues::rangesKnown() const
 {
-    const float top = value(0, maximum);
-    return top >= 0.001f && std::isfinite(top);
+    return known;
 }

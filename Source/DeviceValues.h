@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     float scale(int row) const;
     // The ranges count as known once row 0 reports a positive, finite maximum.
     bool rangesKnown() const;
+    // Changes with every parse and clear: a reader that saw this number has seen everything.
+    unsigned Version() const { return version; }
 
     // The meter curve: index 0..255 to needle units.
     static float meterValue(int index);
@@ -45,4 +48,6 @@ private:
     mutable std::mutex mutex;
     Table table{};
     float needleMemory = 0.0f;
+    std::atomic<bool> known{false};
+    std::atomic<unsigned> version{0};
 };

@@ -15,8 +15,8 @@ juce::Image greyCopyOf(const juce::Image& image)
 } // namespace
 
 MyImageButton::MyImageButton(const juce::Image& on, const juce::Image& off, GlobalData& data, int buttonId)
-    : id(buttonId), imageOn(on), imageOff(off), greyOn(greyCopyOf(on)), greyOff(greyCopyOf(off)),
-      globalData(data)
+    : control(ControlMap::switchByButton(buttonId)), imageOn(on), imageOff(off), greyOn(greyCopyOf(on)),
+      greyOff(greyCopyOf(off)), globalData(data)
 {
 }
 
@@ -26,45 +26,31 @@ void MyImageButton::SetState(int newState)
     repaint();
 }
 
+bool MyImageButton::SyncWithModel()
+{
+    const bool grey = globalData.deactivate;
+    const int modelState = control != nullptr ? control->read(globalData) : state;
+    if (modelState == state && grey == drawnGrey)
+        return false;
+    drawnGrey = grey;
+    SetState(modelState);
+    return true;
+}
+
 void MyImageButton::mouseDown(const juce::MouseEvent&)
 {
     if (!isEnabled())
         return;
     state = state == 0 ? 1 : 0;
-    writeSwitch();
+    if (control != nullptr)
+        control->choose(globalData, state);
     repaint();
-}
-
-void MyImageButton::writeSwitch()
-{
-    switch (id)
-    {
-    case bypassId:
-        globalData.SetBypass(state);
-        break;
-    case hz60Id:
-        globalData.SetHz60(state);
-        break;
-    case hz120Id:
-        globalData.SetHz120(state);
-        break;
-    case eqCompId:
-        globalData.SetEqComp(state);
-        break;
-    case deactivateId:
-        globalData.deactivate = state == 1;
-        if (state == 0)
-            globalData.sendScaledRequest = true;
-        globalData.resizeRequest = true;
-        break;
-    default:
-        break;
-    }
 }
 
 void MyImageButton::paint(juce::Graphics& g)
 {
     const bool deactivated = globalData.deactivate;
+    drawnGrey = deactivated;
     const auto& image = state == 1 ? (deactivated ? greyOn : imageOn) : (deactivated ? greyOff : imageOff);
     g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, sourceSize, sourceSize);
 }

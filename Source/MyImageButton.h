@@ -1,38 +1,37 @@
-// A two-image switch of the front panel. A click toggles it and writes the switch it
-// drives (its id) straight into GlobalData; while the plug-in is deactivated it draws
-// grey copies of its images.
+// A two-image switch of the front panel, a view of its switch in GlobalData. A click
+// toggles it and writes the switch it drives (its id); SyncWithModel follows changes made
+// elsewhere. While the plug-in is deactivated it draws grey copies of its images.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../Modules/GlobalData/GlobalData.h"
+#include "ControlMap.h"
 
 class MyImageButton : public juce::Component
 {
 public:
-    enum Id
-    {
-        bypassId = 1,
-        deactivateId = 2,
-        hz60Id = 3,
-        hz120Id = 4,
-        eqCompId = 5
-    };
+    static constexpr int bypassId = ControlMap::bypassId;
+    static constexpr int deactivateId = ControlMap::deactivateId;
+    static constexpr int hz60Id = ControlMap::hz60Id;
+    static constexpr int hz120Id = ControlMap::hz120Id;
+    static constexpr int eqCompId = ControlMap::eqCompId;
 
     // imageOn is drawn while the state is 1, imageOff while it is 0.
     MyImageButton(const juce::Image& imageOn, const juce::Image& imageOff, GlobalData& globalData, int id);
 
     void SetState(int newState);
     int GetState() const { return state; }
+    // Takes the switch's value from GlobalData; true (and repainted) when it changed.
+    bool SyncWithModel();
 
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
 
 private:
-    void writeSwitch();
-
     int state = 0;
-    int id;
+    bool drawnGrey = false;
+    const ControlMap::Switch* control;
     juce::Image imageOn, imageOff;
     juce::Image greyOn, greyOff;
     GlobalData& globalData;

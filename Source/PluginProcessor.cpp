@@ -1,30 +1,12 @@
 #include "PluginProcessor.h"
 
-#include <chrono>
-#include <thread>
+#include <cmath>
 
 #include "../Modules/DeviceFinder/DeviceFinder.h"
-#include "../Modules/GlobalData/WorkerThreads.h"
-#include "VellacorAssets.h"
 
 namespace
 {
 constexpr int tickPeriodMs = 5;
-// The whole destructor stays under a second whatever the unit does; workers
-// that are still busy then keep what they use alive through shared ownership.
-constexpr auto shutdownBudget = std::chrono::milliseconds(500);
-
-template <typename Condition>
-void waitWhile(Condition condition, std::chrono::steady_clock::time_point deadline, int sleepMs)
-{
-    while (condition() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-}
-
-juce::Image decodeImage(const char* data, int size)
-{
-    return juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
-}
 } // namespace
 
 OndravexProcessor::OndravexProcessor()
@@ -40,8 +22,10 @@ OndravexProcessor::OndravexProcessor()
     pluginCommunication = std::make_unique<PluginCommunication>(globalData, tcpip, files, productDescription);
     broadcast = std::make_shared<Broadcast>(productDescription->keyWord, globalData);
     link = std::make_shared<UnitLink>(globalData, tcpip, broadcast, productDescription);
+    link->Start();
     files->LoadDalmoricGuiSettings();
-    createButtons();
+    // Host threads construct the processor: the first tick touches no component, and the
+    // tick mutex keeps it apart from the timer's ticks on the message thread.
     startTimer(tickPeriodMs);
     stateArrived = false;
     timerCallback();
@@ -50,22 +34,15 @@ OndravexProcessor::OndravexProcessor()
 OndravexProcessor::~OndravexProcessor()
 {
     stopTimer();
-    const auto deadline = std::chrono::steady_clock::now() + shutdownBudget;
-    waitWhile([this] { return timerBusy.load(); }, deadline, 10);
+    // A tick never waits for the unit, so this waits a few microseconds at most.
+    const std::lock_guard<std::mutex> lock(tickMutex);
     globalData->SetPleaseExit();
-    waitWhile([this] { return link->PollRunning(); }, deadline, 10);
-    waitWhile([this] { return globalData->broadcastBusy.load(); }, deadline, 1);
-    waitWhile([this] { return globalData->deviceFinderRunning.load() != 0; }, deadline, 1);
-    waitWhile([this] { return !globalData->checkerIdle.load(); }, deadline, 1);
+    link->Stop();
+    // Workers keep what they use alive through shared ownership and end on the exit flag;
+    // the last instance's worker owner joins them.
     masterDeviceChecker.reset();
     pluginCommunication.reset();
     editor = nullptr;
-    deactivateButton.reset();
-    eqCompButton.reset();
-    hz60Button.reset();
-    hz120Button.reset();
-    bypassButton.reset();
-    knobs.clear();
 }
 
 bool OndravexProcessor::hasEditor() const
@@ -75,7 +52,6 @@ bool OndravexProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* OndravexProcessor::createEditor()
 {
-    createKnobs();
     return nullptr;
 }
 
@@ -87,11 +63,11 @@ void OndravexProcessor::EditorClosed()
 
 void OndravexProcessor::timerCallback()
 {
-    // A tick that blocks and lets the message loop run must not start another.
-    if (timerBusy.exchange(true))
+    // One tick at a time: the constructor's tick runs on a host thread.
+    const std::unique_lock<std::mutex> lock(tickMutex, std::try_to_lock);
+    if (!lock.owns_lock())
         return;
     tick();
-    timerBusy = false;
 }
 
 void OndravexProcessor::tick()
@@ -108,18 +84,16 @@ void OndravexProcessor::tick()
         savePresetFile();
     if (data.ipChangeRequest.exchange(false))
         adoptNewAddress();
-    if (data.connected)
+    const bool connected = data.connected;
+    link->SetReceiving(connected);
+    if (connected)
         connectedStep();
     // With no editor and no unit exchange running, nothing else moves a host value onto its
     // knob: take it over here, so the host reads back and saves what it set.
     if (!editorOpen && !(data.connected && deviceValuesLoaded))
         applyHostValuesToKnobs();
-    if (!deviceValuesLoaded)
-    {
-        if (!data.connected && data.isMaster && !deviceFinderStarted)
-            startDeviceFinderThread();
-        createKnobs();
-    }
+    if (!deviceValuesLoaded && !data.connected && data.isMaster && !deviceFinderStarted)
+        startDeviceFinderThread();
 }
 
 void OndravexProcessor::adoptNewAddress()
@@ -147,13 +121,12 @@ void OndravexProcessor::connectedStep()
     {
         // An instance that took over as master while connected needs its checker too.
         createCheckerIfMaster();
-        if (link->PollRunning() || !knobsCreated || stateArrived)
+        if (stateArrived)
             return;
         if (data.devicePort == 0)
             link->ReadPort();
         RememberSentValues();
         SendChangedValues();
-        link->StartPoll(false);
     }
     else if (!data.deactivate)
     {
@@ -199,71 +172,34 @@ void OndravexProcessor::startDeviceFinderThread()
         globalData->deviceFinderRunning = 0;
 }
 
-void OndravexProcessor::createKnobs()
-{
-    if (knobsCreated)
-        return;
-    for (int i = 0; i < productDescription->knobCount; ++i)
-    {
-        auto knob = std::make_unique<Knob>(i);
-        knob->setRange(0.0, 1.0, 0.01);
-        knob->setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-        knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-        knobs.push_back(std::move(knob));
-    }
-    knobsCreated = true;
-}
-
 void OndravexProcessor::applyHostValuesToKnobs()
 {
-    if (!knobsCreated)
-        return;
-    for (int i = 0; i < static_cast<int>(knobs.size()); ++i)
+    for (int i = 0; i < ControlMap::knobCount; ++i)
         if (globalData->knobChanged[static_cast<size_t>(i)].exchange(false))
-            knobs[static_cast<size_t>(i)]->setValue(globalData->knobValues[static_cast<size_t>(i)],
-                                                   juce::dontSendNotification);
+            storeKnobValue(i, globalData->knobValues[static_cast<size_t>(i)]);
 }
 
-Knob* OndravexProcessor::GetKnob(int index) const
+float OndravexProcessor::GetKnobValue(int index) const
 {
-    if (!knobsCreated || index < 0 || index >= static_cast<int>(knobs.size()))
-        return nullptr;
-    return knobs[static_cast<size_t>(index)].get();
+    if (index < 0 || index >= ControlMap::knobCount)
+        return 0.0f;
+    return static_cast<float>(knobValues[static_cast<size_t>(index)].load());
 }
 
-void OndravexProcessor::createButtons()
+void OndravexProcessor::SetKnobValue(int index, double value)
 {
-    using namespace VellacorAssets;
-    const auto lampLit = decodeImage(lamp_lit_png, lamp_lit_pngSize);
-    const auto lampDark = decodeImage(lamp_dark_png, lamp_dark_pngSize);
-    const auto switchDown = decodeImage(switch_down_png, switch_down_pngSize);
-    const auto switchUp = decodeImage(switch_up_png, switch_up_pngSize);
-    GlobalData& data = *globalData;
-    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
-    bypassButton = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::bypassId);
-    hz60Button = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::hz60Id);
-    hz120Button = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::hz120Id);
-    eqCompButton = std::make_unique<MyImageButton>(lampDark, lampLit, data, MyImageButton::eqCompId);
-    deactivateButton = std::make_unique<MyImageButton>(switchDown, switchUp, data, MyImageButton::deactivateId);
+    if (index >= 0 && index < ControlMap::knobCount)
+        storeKnobValue(index, value);
 }
 
-MyImageButton* OndravexProcessor::GetSwitchButton(int id) const
+void OndravexProcessor::storeKnobValue(int index, double value)
 {
-    switch (id)
-    {
-    case MyImageButton::bypassId:
-        return bypassButton.get();
-    case MyImageButton::deactivateId:
-        return deactivateButton.get();
-    case MyImageButton::hz60Id:
-        return hz60Button.get();
-    case MyImageButton::hz120Id:
-        return hz120Button.get();
-    case MyImageButton::eqCompId:
-        return eqCompButton.get();
-    default:
-        return nullptr;
-    }
+    // The knob's range 0..1 in steps of 0.01, snapped the way a slider with that interval snaps.
+    constexpr double interval = 0.01;
+    if (std::isnan(value))
+        value = 0.0;
+    const double snapped = interval * std::floor(value / interval + 0.5);
+    knobValues[static_cast<size_t>(index)] = juce::jlimit(0.0, 1.0, snapped);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,9 +3,11 @@
 // through untouched.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,8 +19,8 @@
 #include "../Modules/MasterDeviceChecker/MasterDeviceChecker.h"
 #include "../Modules/PluginCommunication/PluginCommunication.h"
 #include "../Modules/TCPIP/TCPIP.h"
-#include "Knob.h"
-#include "MyImageButton.h"
+#include "../Modules/GlobalData/WorkerThreads.h"
+#include "ControlMap.h"
 #include "UnitLink.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
@@ -44,7 +46,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
     const juce::String getInputChannelName(int channelIndex) const override { return juce::String(channelIndex + 1); }
@@ -72,10 +74,11 @@ public:
     void EditorClosed();
     GlobalData* GetGlobalData() { return globalData.get(); }
     ProductDescription* GetProductDescription() { return productDescription.get(); }
-    // Null before the knobs exist and for an index without a knob.
-    Knob* GetKnob(int index) const;
-    // The switch button with that MyImageButton id, or null.
-    MyImageButton* GetSwitchButton(int id) const;
+    // A knob's value as the panel shows it (0 to 1), readable from any thread; 0 for an
+    // index without a knob. The knob components of an editor are views of these values.
+    float GetKnobValue(int index) const;
+    // The user turned a knob on the panel (message thread): snapped to the knob's 0.01 steps.
+    void SetKnobValue(int index, double value);
     // A restored host state still waits to be pushed to the unit.
     bool IsStateArrived() const { return stateArrived; }
 
@@ -88,7 +91,7 @@ public:
 
 private:
     // Steps of the tick that talk to the unit, load and save presets. None of them waits
-    // for the unit: requests are queued, polls and reads run on worker threads.
+    // for the unit: requests are queued, the unit's datagrams arrive on the link's receiver.
     void SendKnobsScaled();
     void loadPresetFile(const std::string& path);
     void savePresetFile();
@@ -96,18 +99,18 @@ private:
     void SendAllKnobs();
     int SendChangedValues();
     void LoadDeviceValuesIntoGui();
-    // True when the unit's ranges are known; otherwise starts fetching them and says false.
+    // True when the unit's ranges are known; otherwise asks the link for them and says false.
     bool WaitForRanges();
-    void createKnobs();
-    void createButtons();
     void applyHostValuesToKnobs();
     float knobValueForHost(int index) const;
+    void storeKnobValue(int index, double value);
 
     // The "Root" element of the state chunk and of preset files (which leave out "Deactivate").
     std::unique_ptr<juce::XmlElement> createValuesElement(bool withDeactivate);
     void restoreState(const juce::XmlElement& root);
-    // Applies the children of a "Root" element; returns how many knob texts were bad.
-    int applyValuesElement(const juce::XmlElement& root, bool withDeactivate);
+    // Applies the children of a "Root" element; returns how many knob texts were bad and
+    // clears pushState when the state must not go to the unit.
+    int applyValuesElement(const juce::XmlElement& root, bool withDeactivate, bool& pushState);
     void applyKnobValue(int index, float value);
 
     void tick();
@@ -120,10 +123,18 @@ private:
     bool unitValueOf(int control, float& value) const;
     std::string knobRequest(const std::vector<int>& controls) const;
     bool sendIsDue() const;
+    // Nothing to send or take over since the last tick: the send step can end at once.
+    bool nothingChanged() const;
     void takeUnitChanges(int knob, int unitControl);
     void showUnitSwitches();
     void retryFailedControls();
+    // Marks a control as showing the unit's own value, which goes back as that number.
+    void rememberUnitValue(int control, float unitValue);
+    // Sends a knob request over the controls that have a unit value; returns how many went.
+    int sendControls(const std::vector<int>& controls);
 
+    // First in, last out: the last instance to go joins the workers that still run.
+    WorkerThreads::Owner workerOwner;
     // Shared with worker threads, which may outlive this object by a few seconds.
     std::shared_ptr<ProductDescription> productDescription;
     std::shared_ptr<GlobalData> globalData;
@@ -135,14 +146,16 @@ private:
     std::unique_ptr<PluginCommunication> pluginCommunication;
 
     juce::AudioProcessorEditor* editor = nullptr;
-    bool editorOpen = false;
-    std::atomic<bool> knobsCreated{false}; // read by host threads in the parameter calls
-    std::atomic<bool> timerBusy{false};
+    std::atomic<bool> editorOpen{false};
+    // Held by a running tick; the destructor takes it to wait for the tick's end.
+    std::mutex tickMutex;
     std::atomic<bool> stateArrived{false};
     std::atomic<bool> deviceValuesLoaded{false};
     bool deviceFinderStarted = false;
 
-    // Per control (knobs 0..8, switches 9..12), message thread only.
+    std::array<std::atomic<double>, ControlMap::knobCount> knobValues{};
+
+    // Per control (knobs 0..8, switches 9..12), tick only.
     static constexpr int controlSlots = 20;
     float currentKnobValues[controlSlots] = {};
     float sentKnobValues[controlSlots] = {};
@@ -150,10 +163,10 @@ private:
     // The unit's own number for a control whose value came from the unit and is unchanged
     // since: it goes back as that number, so connecting never alters the unit's settings.
     bool fromUnit[controlSlots] = {};
+    float unitPosition[controlSlots] = {}; // the control's value when the unit reported it
     float unitNumber[controlSlots] = {};
+    unsigned seenUnitVersion = 0;
 
-    std::unique_ptr<MyImageButton> bypassButton, hz60Button, hz120Button, eqCompButton, deactivateButton;
-    std::vector<std::unique_ptr<Knob>> knobs; // filled once, before knobsCreated is raised
     ReplaceQuestion replaceQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OndravexProcessor)

@@ -61,18 +61,13 @@ int countZeroKnobs(const juce::XmlElement& root, int knobCount)
     return count;
 }
 
-// Components belong to the message thread; a host that calls from another thread
-// waits for the message-manager lock instead.
-template <typename Function> void withComponentsLocked(Function&& function)
+// The sent switch whose state element has that name, or null.
+const ControlMap::Switch* sentSwitchNamed(const juce::String& name)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        function();
-        return;
-    }
-    const juce::MessageManagerLock lock;
-    if (lock.lockWasGained())
-        function();
+    for (int i = 0; i < ControlMap::sentSwitchCount; ++i)
+        if (name == ControlMap::switches[i].stateName)
+            return &ControlMap::switches[i];
+    return nullptr;
 }
 } // namespace
 
@@ -92,7 +87,7 @@ const juce::String OndravexProcessor::getParameterName(int index)
 
 float OndravexProcessor::getParameter(int index)
 {
-    return GetKnob(index) == nullptr ? 0.0f : knobValueForHost(index);
+    return index < 0 || index >= ControlMap::knobCount ? 0.0f : knobValueForHost(index);
 }
 
 float OndravexProcessor::knobValueForHost(int index) const
@@ -101,19 +96,19 @@ float OndravexProcessor::knobValueForHost(int index) const
     const auto slot = static_cast<size_t>(index);
     if (globalData->knobChanged[slot])
         return juce::jlimit(0.0f, 1.0f, globalData->knobValues[slot].load());
-    return static_cast<float>(knobs[slot]->getValue());
+    return GetKnobValue(index);
 }
 
 const juce::String OndravexProcessor::getParameterText(int index)
 {
-    if (GetKnob(index) == nullptr)
+    if (index < 0 || index >= ControlMap::knobCount)
         return {};
     return juce::String(floatToString(getParameter(index)));
 }
 
 void OndravexProcessor::setParameter(int index, float value)
 {
-    if (!knobsCreated || index < 0 || index >= GlobalData::valueSlots || std::isnan(value))
+    if (index < 0 || index >= GlobalData::valueSlots || std::isnan(value))
         return;
     // Negative values are meaningful only in these two slots.
     if (value < 0.0f && index != 8 && index != 9)
@@ -128,14 +123,13 @@ void OndravexProcessor::applyKnobValue(int index, float value)
     beginParameterChangeGesture(index);
     setParameterNotifyingHost(index, value);
     endParameterChangeGesture(index);
-    knobs[static_cast<size_t>(index)]->setValue(value, juce::sendNotificationAsync);
+    storeKnobValue(index, value);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool withDeactivate)
 {
-    createKnobs();
     auto root = std::make_unique<juce::XmlElement>("Root");
     for (int i = 0; i < productDescription->knobCount; ++i)
     {
@@ -153,19 +147,8 @@ std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool wi
     return root;
 }
 
-int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool withDeactivate)
+int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool withDeactivate, bool& pushState)
 {
-    struct Switch
-    {
-        const char* name;
-        void (GlobalData::*set)(int);
-        MyImageButton* button;
-    };
-    const Switch switches[] = {{"Hz60", &GlobalData::SetHz60, hz60Button.get()},
-                               {"Hz120", &GlobalData::SetHz120, hz120Button.get()},
-                               {"EqComp", &GlobalData::SetEqComp, eqCompButton.get()},
-                               {"Bypass", &GlobalData::SetBypass, bypassButton.get()}};
-
     int errors = 0;
     for (const auto* child : root.getChildIterator())
     {
@@ -175,21 +158,13 @@ int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool wit
         {
             // Only an explicit "1" changes it: a restore never wakes a deactivated plug-in.
             if (withDeactivate && text == "1")
-            {
                 globalData->deactivate = true;
-                deactivateButton->SetState(1);
-            }
             continue;
         }
-        if (const auto* sw = std::find_if(std::begin(switches), std::end(switches),
-                                          [&name](const Switch& s) { return name == s.name; });
-            sw != std::end(switches))
+        if (const auto* sw = sentSwitchNamed(name))
         {
-            if (text.isEmpty())
-                continue;
-            const int value = text == "1" ? 1 : 0;
-            ((*globalData).*(sw->set))(value);
-            sw->button->SetState(value);
+            if (!text.isEmpty())
+                sw->choose(*globalData, text == "1" ? 1 : 0);
             continue;
         }
         const int knob = knobIndexOf(name, productDescription->knobCount);
@@ -197,7 +172,7 @@ int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool wit
             continue;
         if (text.isEmpty())
         {
-            stateArrived = false;
+            pushState = false;
             continue;
         }
         const auto read = readKnobText(text);
@@ -216,10 +191,7 @@ int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool wit
 
 void OndravexProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    std::unique_ptr<juce::XmlElement> root;
-    withComponentsLocked([this, &root] { root = createValuesElement(true); });
-    if (root != nullptr)
-        copyXmlToBinary(*root, destData);
+    copyXmlToBinary(*createValuesElement(true), destData);
 }
 
 void OndravexProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -231,23 +203,19 @@ void OndravexProcessor::setStateInformation(const void* data, int sizeInBytes)
         stateArrived = true;
         return;
     }
-    // Raised under the lock, so that no tick pushes the values before all are in place.
-    withComponentsLocked(
-        [this, &root]
-        {
-            stateArrived = true;
-            restoreState(*root);
-        });
+    restoreState(*root);
 }
 
 void OndravexProcessor::restoreState(const juce::XmlElement& root)
 {
-    createKnobs();
     if (globalData->zeroPreset && countZeroKnobs(root, productDescription->knobCount) >= zeroPresetKnobCount)
     {
         stateArrived = false;
         return;
     }
-    if (applyValuesElement(root, true) > 0)
-        stateArrived = false;
+    // Raised only once every value is in place, so no tick pushes half a state.
+    bool pushState = true;
+    if (applyValuesElement(root, true, pushState) > 0)
+        pushState = false;
+    stateArrived = pushState;
 }

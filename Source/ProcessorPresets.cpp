@@ -84,7 +84,7 @@ void OndravexProcessor::loadPresetFile(const std::string& path)
     const auto root = readPresetElement(path);
     if (root == nullptr)
         return;
-    createKnobs();
-    if (applyValuesElement(*root, false) > 0)
+    bool pushState = true;
+    if (applyValuesElement(*root, false, pushState) > 0 || !pushState)
         stateArrived = false;
 }

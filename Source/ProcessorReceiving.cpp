@@ -7,7 +7,7 @@ bool OndravexProcessor::WaitForRanges()
 {
     if (link->values.rangesKnown())
         return true;
-    link->StartPoll(true);
+    link->RequestRanges();
     return false;
 }
 
@@ -16,7 +16,7 @@ void OndravexProcessor::LoadDeviceValuesIntoGui()
     if (!WaitForRanges())
         return;
     const auto table = link->values.snapshot();
-    for (int i = 0; i < productDescription->knobCount && i < static_cast<int>(knobs.size()); ++i)
+    for (int i = 0; i < productDescription->knobCount && i < ControlMap::knobCount; ++i)
     {
         const int u = ControlMap::unitControl(i);
         const float scale = link->values.scale(u);
@@ -24,26 +24,23 @@ void OndravexProcessor::LoadDeviceValuesIntoGui()
             continue; // a row without a range has no position to show
         const auto& row = table[static_cast<size_t>(u)];
         const float position = (row[DeviceValues::current] - row[DeviceValues::minimum]) * scale;
-        auto& knob = *knobs[static_cast<size_t>(i)];
-        knob.setValue(position, juce::sendNotificationAsync);
+        storeKnobValue(i, position);
         globalData->knobValues[static_cast<size_t>(i)] = position;
         appliedDeviceValues[u] = row[DeviceValues::current];
-        currentKnobValues[i] = sentKnobValues[i] = static_cast<float>(knob.getValue());
-        fromUnit[i] = true;
-        unitNumber[i] = row[DeviceValues::current];
+        currentKnobValues[i] = GetKnobValue(i);
+        rememberUnitValue(i, row[DeviceValues::current]);
+        // Sent as nothing yet: the next send lists every knob that is not at 0 and gives the
+        // unit its own numbers back, so connecting changes nothing on the unit.
+        sentKnobValues[i] = 0.0f;
     }
-    for (const auto& sw : ControlMap::switches)
-    {
+    ControlMap::forEachSentSwitch([this, &table](const ControlMap::Switch& sw) {
         const float reported = table[static_cast<size_t>(sw.unitControl)][DeviceValues::current];
         const int state = reported == 1.0f ? 1 : 0;
-        if (auto* button = GetSwitchButton(sw.buttonId))
-            button->SetState(state);
-        // The unit already has these values: stored without marking them for sending.
-        ControlMap::switchField(*globalData, sw.control) = state;
+        // Marked for sending: the unit gets its own switch values back with the knobs.
+        sw.choose(*globalData, state);
         appliedDeviceValues[sw.unitControl] = reported;
-        currentKnobValues[sw.control] = sentKnobValues[sw.control] = static_cast<float>(state);
-        fromUnit[sw.control] = true;
-        unitNumber[sw.control] = reported;
-    }
+        currentKnobValues[sw.control] = static_cast<float>(state);
+        rememberUnitValue(sw.control, reported);
+    });
     deviceValuesLoaded = true;
 }

@@ -8,12 +8,10 @@
 
 #include "../Modules/GlobalData/TextConversions.h"
 #include "../Modules/TCPIP/UnitProtocol.h"
-#include "ControlMap.h"
 #include "SendThrottle.h"
 
 namespace
 {
-constexpr int firstSwitchControl = 9;
 constexpr int scaledKnobs = 6;
 constexpr int settingsRow = 7;
 
@@ -35,13 +33,20 @@ int truncated(float value)
 
 void OndravexProcessor::RememberSentValues()
 {
-    for (int i = 0; i < productDescription->knobCount && i < static_cast<int>(knobs.size()); ++i)
-        currentKnobValues[i] = static_cast<float>(knobs[static_cast<size_t>(i)]->getValue());
+    for (int i = 0; i < productDescription->knobCount && i < ControlMap::knobCount; ++i)
+        currentKnobValues[i] = GetKnobValue(i);
+}
+
+void OndravexProcessor::rememberUnitValue(int control, float unitValue)
+{
+    fromUnit[control] = true;
+    unitPosition[control] = currentKnobValues[control];
+    unitNumber[control] = unitValue;
 }
 
 bool OndravexProcessor::unitValueOf(int control, float& value) const
 {
-    if (fromUnit[control] && currentKnobValues[control] == sentKnobValues[control])
+    if (fromUnit[control] && currentKnobValues[control] == unitPosition[control])
     {
         value = unitNumber[control];
         return true;
@@ -79,18 +84,8 @@ bool OndravexProcessor::sendIsDue() const
     return ThrottleDue(globalData->lastSendTime, nowMillis());
 }
 
-void OndravexProcessor::SendAllKnobs()
+int OndravexProcessor::sendControls(const std::vector<int>& controls)
 {
-    if (!WaitForRanges())
-        return;
-    std::vector<int> controls;
-    for (int i = 0; i < productDescription->knobCount; ++i)
-        controls.push_back(i);
-    for (const auto& sw : ControlMap::switches)
-    {
-        currentKnobValues[sw.control] = static_cast<float>(ControlMap::switchField(*globalData, sw.control).load());
-        controls.push_back(sw.control);
-    }
     std::vector<int> sendable;
     for (const int control : controls)
     {
@@ -98,17 +93,34 @@ void OndravexProcessor::SendAllKnobs()
         if (unitValueOf(control, value))
             sendable.push_back(control);
     }
+    if (sendable.empty())
+        return 0;
     const std::string path = knobRequest(sendable);
     for (const int control : sendable)
     {
-        fromUnit[control] = fromUnit[control] && currentKnobValues[control] == sentKnobValues[control];
         sentKnobValues[control] = currentKnobValues[control];
+        if (const auto* sw = ControlMap::switchByControl(control))
+            globalData->switchChanged[static_cast<size_t>(sw->switchIndex)] = false;
     }
+    link->SendKnobRequest(path, sendable);
+    return static_cast<int>(sendable.size());
+}
+
+void OndravexProcessor::SendAllKnobs()
+{
+    if (!WaitForRanges())
+        return;
+    std::vector<int> controls;
+    for (int i = 0; i < productDescription->knobCount && i < ControlMap::knobCount; ++i)
+        controls.push_back(i);
+    ControlMap::forEachSentSwitch([this, &controls](const ControlMap::Switch& sw) {
+        currentKnobValues[sw.control] = static_cast<float>(sw.read(*globalData));
+        controls.push_back(sw.control);
+    });
     stateArrived = false;
     // The unit now holds the plug-in's values: loading its earlier ones would undo the push.
     deviceValuesLoaded = true;
-    if (!sendable.empty())
-        link->SendKnobRequest(path, sendable);
+    sendControls(controls);
 }
 
 void OndravexProcessor::takeUnitChanges(int knob, int unitControl)
@@ -123,59 +135,70 @@ void OndravexProcessor::takeUnitChanges(int knob, int unitControl)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     // The host now knows; the knob follows at once, so the change is not sent back.
     globalData->knobChanged[static_cast<size_t>(knob)] = false;
-    auto& slider = *knobs[static_cast<size_t>(knob)];
-    slider.setValue(position, juce::dontSendNotification);
-    currentKnobValues[knob] = sentKnobValues[knob] = static_cast<float>(slider.getValue());
-    fromUnit[knob] = true;
-    unitNumber[knob] = current;
+    storeKnobValue(knob, position);
+    currentKnobValues[knob] = sentKnobValues[knob] = GetKnobValue(knob);
+    rememberUnitValue(knob, current);
 }
 
 void OndravexProcessor::showUnitSwitches()
 {
-    for (const auto& sw : ControlMap::switches)
-    {
-        if (globalData->switchChanged[static_cast<size_t>(sw.changedIndex)])
-            continue;
+    ControlMap::forEachSentSwitch([this](const ControlMap::Switch& sw) {
+        if (globalData->switchChanged[static_cast<size_t>(sw.switchIndex)])
+            return;
         const float reported = link->values.value(sw.unitControl, DeviceValues::current);
         if (reported == appliedDeviceValues[sw.unitControl])
-            continue;
+            return;
         const int state = truncated(reported);
-        if (auto* button = GetSwitchButton(sw.buttonId))
-            button->SetState(state);
         appliedDeviceValues[sw.unitControl] = reported;
         // Saved states and presets follow the panel; the unit needs no echo of its own change.
-        ControlMap::switchField(*globalData, sw.control) = state;
+        sw.store(*globalData, state);
         currentKnobValues[sw.control] = sentKnobValues[sw.control] = static_cast<float>(state);
-        fromUnit[sw.control] = true;
-        unitNumber[sw.control] = reported;
-    }
+        rememberUnitValue(sw.control, reported);
+    });
 }
 
 void OndravexProcessor::retryFailedControls()
 {
+    if (!link->HasFailedControls())
+        return;
     for (const int control : link->TakeFailedControls())
     {
-        if (control >= firstSwitchControl)
-        {
-            for (const auto& sw : ControlMap::switches)
-                if (sw.control == control)
-                    globalData->switchChanged[static_cast<size_t>(sw.changedIndex)] = true;
-        }
+        if (const auto* sw = ControlMap::switchByControl(control))
+            globalData->switchChanged[static_cast<size_t>(sw->switchIndex)] = true;
         else
             sentKnobValues[control] = std::nanf(""); // differs from anything: listed again
     }
 }
 
+bool OndravexProcessor::nothingChanged() const
+{
+    const GlobalData& data = *globalData;
+    if (link->values.Version() != seenUnitVersion || link->HasFailedControls() || data.knob13Changed ||
+        data.balanceChanged)
+        return false;
+    for (int i = 0; i < ControlMap::knobCount; ++i)
+        if (!(currentKnobValues[i] == sentKnobValues[i]) || (!editorOpen && data.knobChanged[static_cast<size_t>(i)]))
+            return false;
+    for (const auto& changed : data.switchChanged)
+        if (changed)
+            return false;
+    return true;
+}
+
 int OndravexProcessor::SendChangedValues()
 {
-    retryFailedControls();
     if (!WaitForRanges())
         return -5;
+    // The idle tick: no lock, no allocation, no text.
+    if (nothingChanged())
+        return 1;
+    seenUnitVersion = link->values.Version();
+    retryFailedControls();
 
     GlobalData& data = *globalData;
     const bool held = data.deactivate; // nothing goes to a deactivated unit; changes wait
     std::vector<int> controls;
-    for (int i = 0; i < productDescription->knobCount && i < static_cast<int>(knobs.size()); ++i)
+    for (int i = 0; i < productDescription->knobCount && i < ControlMap::knobCount; ++i)
     {
         const int u = ControlMap::unitControl(i);
         const auto slot = static_cast<size_t>(i);
@@ -190,44 +213,24 @@ int OndravexProcessor::SendChangedValues()
             controls.push_back(i);
         else if (!editorOpen && !held && data.knobChanged[slot].exchange(false))
         {
-            auto& knob = *knobs[slot];
-            knob.setValue(juce::jlimit(0.0f, 1.0f, data.knobValues[slot].load()), juce::dontSendNotification);
-            currentKnobValues[i] = static_cast<float>(knob.getValue());
+            storeKnobValue(i, juce::jlimit(0.0f, 1.0f, data.knobValues[slot].load()));
+            currentKnobValues[i] = GetKnobValue(i);
             controls.push_back(i);
         }
     }
-    for (const auto& sw : ControlMap::switches)
-        if (data.switchChanged[static_cast<size_t>(sw.changedIndex)])
-        {
-            controls.push_back(sw.control);
-            currentKnobValues[sw.control] = static_cast<float>(ControlMap::switchField(data, sw.control).load());
-        }
+    ControlMap::forEachSentSwitch([this, &data, &controls](const ControlMap::Switch& sw) {
+        if (!data.switchChanged[static_cast<size_t>(sw.switchIndex)])
+            return;
+        controls.push_back(sw.control);
+        currentKnobValues[sw.control] = static_cast<float>(sw.read(data));
+    });
     showUnitSwitches();
 
-    std::vector<int> sendable;
-    for (const int control : controls)
+    if (!controls.empty() && !held && sendIsDue() && sendControls(controls) > 0)
     {
-        float value = 0.0f;
-        if (unitValueOf(control, value))
-            sendable.push_back(control);
-    }
-    if (!sendable.empty() && !held && sendIsDue())
-    {
-        const std::string path = knobRequest(sendable);
-        for (const int control : sendable)
-        {
-            // A host value equal to what the unit reported changes nothing: it stays the unit's number.
-            fromUnit[control] = fromUnit[control] && currentKnobValues[control] == sentKnobValues[control];
-            sentKnobValues[control] = currentKnobValues[control];
-            for (const auto& sw : ControlMap::switches)
-                if (sw.control == control)
-                    data.switchChanged[static_cast<size_t>(sw.changedIndex)] = false;
-        }
         stateArrived = false;
-        link->SendKnobRequest(path, sendable);
         data.lastSendTime = nowMillis();
     }
-
     if (data.knob13Changed.exchange(false))
         link->Send(UnitProtocol::knob13Path + intToString(truncated(data.knob13Value)));
     if (data.balanceChanged.exchange(false))
@@ -243,11 +246,8 @@ int OndravexProcessor::SendChangedValues()
 
 void OndravexProcessor::SendKnobsScaled()
 {
-    if (!knobsCreated)
-        return;
     std::string path = UnitProtocol::knobPath;
-    for (int i = 0; i < scaledKnobs && i < static_cast<int>(knobs.size()); ++i)
-        path += intToString(ControlMap::unitControl(i)) + "/" +
-                floatToString(static_cast<float>(knobs[static_cast<size_t>(i)]->getValue()) * 255.0f) + "/";
+    for (int i = 0; i < scaledKnobs; ++i)
+        path += intToString(ControlMap::unitControl(i)) + "/" + floatToString(GetKnobValue(i) * 255.0f) + "/";
     link->Send(path);
 }

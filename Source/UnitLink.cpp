@@ -1,8 +1,5 @@
 #include "UnitLink.h"
 
-#include <chrono>
-#include <thread>
-
 #include "../Modules/Broadcast/Broadcast.h"
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
@@ -13,8 +10,7 @@
 namespace
 {
 constexpr int missedPollsBeforeProbe = 10;
-constexpr int rangePolls = 11;
-constexpr auto rangePollPause = std::chrono::milliseconds(100);
+constexpr int rangeWindows = 11;
 constexpr int noUnitPage = 5;
 } // namespace
 
@@ -25,9 +21,80 @@ UnitLink::UnitLink(std::shared_ptr<GlobalData> data, std::shared_ptr<TCPIP> clie
 {
 }
 
-void UnitLink::PollDevice()
+void UnitLink::Start()
 {
-    const std::string text = broadcast->ReceiveFromDevice();
+    auto self = shared_from_this();
+    WorkerThreads::start([self] { self->sendLoop(); });
+    WorkerThreads::start([self] { self->receiveLoop(); });
+}
+
+void UnitLink::Stop()
+{
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex);
+        stopped = true;
+        queue.clear();
+    }
+    queueWake.notify_all();
+    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        receiving = false;
+    }
+    receiveWake.notify_all();
+    broadcast->StopDeviceReceive();
+}
+
+void UnitLink::SetReceiving(bool on)
+{
+    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        if (receiving == on)
+            return;
+        receiving = on;
+    }
+    receiveWake.notify_all();
+}
+
+bool UnitLink::waitUntilReceiving()
+{
+    std::unique_lock<std::mutex> lock(receiveMutex);
+    if (!receiving && !stopped)
+    {
+        // Not connected: another instance may want the port meanwhile.
+        lock.unlock();
+        broadcast->CloseDeviceSocket();
+        lock.lock();
+        receiveWake.wait(lock, [this] { return receiving || stopped.load(); });
+    }
+    return !stopped && !globalData->pleaseExit;
+}
+
+bool UnitLink::finishWindow(std::chrono::steady_clock::time_point windowStart)
+{
+    std::unique_lock<std::mutex> lock(receiveMutex);
+    receiveWake.wait_until(lock, windowStart + receiveWindow, [this] { return stopped.load(); });
+    return !stopped;
+}
+
+void UnitLink::receiveLoop()
+{
+    while (waitUntilReceiving())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = broadcast->ReceiveFromDevice();
+        // A busy or unknown port returns at once: the window still lasts its full time.
+        if (text.empty() && std::chrono::steady_clock::now() - start < receiveWindow / 2 && !finishWindow(start))
+            break;
+        if (stopped || globalData->pleaseExit)
+            break;
+        TakeWindow(text);
+        countRangeWindow();
+    }
+    broadcast->CloseDeviceSocket();
+}
+
+void UnitLink::TakeWindow(const std::string& text)
+{
     if (!text.empty())
         globalData->needleValue = values.ParseDeviceValues(text);
     else
@@ -35,7 +102,7 @@ void UnitLink::PollDevice()
 
     if (missedPolls <= missedPollsBeforeProbe)
         return;
-    if (tcpip->ProbeConnect() <= 0)
+    if (tcpip->ProbeConnect() <= 0 && !globalData->pleaseExit)
     {
         globalData->requestedPage = noUnitPage;
         globalData->repaintRequest = true;
@@ -44,37 +111,46 @@ void UnitLink::PollDevice()
     missedPolls = 0;
 }
 
-void UnitLink::StartPoll(bool fetchRanges)
+void UnitLink::RequestRanges()
 {
-    if (pollRunning.exchange(true))
-        return;
-    auto self = shared_from_this();
-    if (!WorkerThreads::start([self, fetchRanges] { self->pollThread(fetchRanges); }))
-        pollRunning = false;
+    rangesWanted = true;
 }
 
-void UnitLink::pollThread(bool fetchRanges)
+void UnitLink::countRangeWindow()
 {
-    if (!fetchRanges)
+    if (!rangesWanted)
+        return;
+    if (values.rangesKnown())
     {
-        PollDevice();
-        pollRunning = false;
+        rangesWanted = false;
+        windowsWithoutRanges = 0;
         return;
     }
-    for (int attempt = 0; attempt < rangePolls && !values.rangesKnown() && !globalData->pleaseExit; ++attempt)
-    {
-        PollDevice();
-        if (!values.rangesKnown())
-            std::this_thread::sleep_for(rangePollPause);
-    }
-    if (!values.rangesKnown() && !globalData->pleaseExit)
-    {
+    if (++windowsWithoutRanges < rangeWindows)
+        return;
+    windowsWithoutRanges = 0;
+    fetchRanges();
+}
+
+void UnitLink::fetchRanges()
+{
+    if (infoPending.exchange(true))
+        return;
+    auto client = tcpip;
+    auto data = globalData;
+    std::weak_ptr<UnitLink> weak = shared_from_this();
+    enqueue([client, data, weak] {
         std::string reply;
         // An error page or a broken read holds no values; parsing it would only move the needle.
-        if (tcpip->GetSite(UnitProtocol::infoPath, true, reply) == 1 && !UnitProtocol::ContainsError404(reply))
-            globalData->needleValue = values.ParseDeviceValues(reply);
-    }
-    pollRunning = false;
+        const bool usable =
+            client->GetSite(UnitProtocol::infoPath, true, reply) == 1 && !UnitProtocol::ContainsError404(reply);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (usable)
+            data->needleValue = self->values.ParseDeviceValues(reply);
+        self->infoPending = false;
+    });
 }
 
 void UnitLink::Send(const std::string& path, std::function<void(int)> done)
@@ -89,37 +165,26 @@ void UnitLink::Send(const std::string& path, std::function<void(int)> done)
 
 void UnitLink::enqueue(std::function<void()> job)
 {
-    const std::lock_guard<std::mutex> lock(queueMutex);
-    queue.push_back(std::move(job));
-    if (queueRunning)
-        return;
-    queueRunning = true;
-    auto self = shared_from_this();
-    if (!WorkerThreads::start([self] { self->runQueue(); }))
     {
-        queueRunning = false;
-        queue.clear();
-        knobRequestPending = false;
-        portReadPending = false;
+        const std::lock_guard<std::mutex> lock(queueMutex);
+        if (stopped)
+            return;
+        queue.push_back(std::move(job));
     }
+    queueWake.notify_one();
 }
 
-void UnitLink::runQueue()
+void UnitLink::sendLoop()
 {
-    while (true)
+    for (;;)
     {
         std::function<void()> job;
         {
-            const std::lock_guard<std::mutex> lock(queueMutex);
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueWake.wait(lock, [this] { return stopped || !queue.empty(); });
             // Once the plug-in closes, what is still queued is dropped rather than sent late.
-            if (queue.empty() || globalData->pleaseExit)
-            {
-                queue.clear();
-                queueRunning = false;
-                knobRequestPending = false;
-                portReadPending = false;
+            if (stopped || globalData->pleaseExit)
                 return;
-            }
             job = std::move(queue.front());
             queue.pop_front();
         }
@@ -139,6 +204,7 @@ void UnitLink::SendKnobRequest(const std::string& path, std::vector<int> control
         {
             const std::lock_guard<std::mutex> lock(self->queueMutex);
             self->failedControls.insert(self->failedControls.end(), controls.begin(), controls.end());
+            self->anyFailed = true;
         }
         self->knobRequestPending = false;
     });
@@ -149,6 +215,7 @@ std::vector<int> UnitLink::TakeFailedControls()
     const std::lock_guard<std::mutex> lock(queueMutex);
     std::vector<int> failed;
     failed.swap(failedControls);
+    anyFailed = false;
     return failed;
 }
 

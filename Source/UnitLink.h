@@ -1,9 +1,12 @@
-// The processor's line to its unit: the poll of value datagrams, the one-at-a-time queue
-// of requests, and what the unit reported. Worker threads hold it by shared ownership,
-// so none of them depends on the processor still being there.
+// The processor's line to its unit: a long-lived receiver of the unit's value datagrams,
+// a long-lived sender that takes requests one at a time in order, and what the unit
+// reported. Both workers hold the link by shared ownership, so neither depends on the
+// processor still being there; Stop ends them at once.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,13 +28,19 @@ public:
     UnitLink(std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
              std::shared_ptr<Broadcast> broadcast, std::shared_ptr<ProductDescription> productDescription);
 
-    // One poll on the calling thread: at most one datagram (about 50 ms), parsed; after more
-    // than ten empty polls a reachability probe, and a unit that does not answer counts as lost.
-    void PollDevice();
-    // Starts the poll thread unless it runs. With fetchRanges it keeps polling (eleven tries,
-    // 100 ms apart) until the unit's ranges are known, and then asks "/info".
-    void StartPoll(bool fetchRanges);
-    bool PollRunning() const { return pollRunning; }
+    // Starts the receiver and the sender; call once, after construction.
+    void Start();
+    // Ends both workers and drops what is still queued; returns at once.
+    void Stop();
+
+    // The receiver listens while this is on (the unit is connected) and frees the port while off.
+    void SetReceiving(bool on);
+    // The result of one receive window: a datagram is parsed; after more than ten empty
+    // windows a reachability probe, and a unit that does not answer counts as lost.
+    void TakeWindow(const std::string& text);
+    // Asks for the unit's ranges: unless a datagram brings them within eleven receive
+    // windows, "/info" is fetched. Repeated calls while waiting do nothing more.
+    void RequestRanges();
 
     // Queues one GET with the one-read flag; requests reach the unit in order, one at a time.
     // done (optional) gets the request's result on the sending thread.
@@ -45,6 +54,7 @@ public:
     bool KnobRequestPending() const { return knobRequestPending; }
     // Queues a knob request; the controls it carried come back from TakeFailedControls when it failed.
     void SendKnobRequest(const std::string& path, std::vector<int> controls);
+    bool HasFailedControls() const { return anyFailed; }
     std::vector<int> TakeFailedControls();
 
     // Forget what an earlier unit reported.
@@ -52,24 +62,42 @@ public:
 
     DeviceValues values;
 
+    // One receive window of the receiver: a time-out without a datagram counts as missed.
+    static constexpr auto receiveWindow = std::chrono::milliseconds(50);
+
 private:
     void enqueue(std::function<void()> job);
-    void runQueue();
-    void pollThread(bool fetchRanges);
+    void sendLoop();
+    void receiveLoop();
+    // Waits until the receiver should listen; false once stopped.
+    bool waitUntilReceiving();
+    // Sleeps out the rest of a window that ended early (port busy or unknown); false once stopped.
+    bool finishWindow(std::chrono::steady_clock::time_point windowStart);
+    void countRangeWindow();
+    void fetchRanges();
 
     const std::shared_ptr<GlobalData> globalData;
     const std::shared_ptr<TCPIP> tcpip;
     const std::shared_ptr<Broadcast> broadcast;
     const std::shared_ptr<ProductDescription> productDescription;
 
+    std::atomic<bool> stopped{false};
     std::atomic<int> missedPolls{0};
-    std::atomic<bool> pollRunning{false};
     std::atomic<bool> knobRequestPending{false};
     std::atomic<bool> portReadPending{false};
+    std::atomic<bool> anyFailed{false};
     std::atomic<std::int64_t> lastPortRead{0}; // steady clock ticks; message thread only writes
 
+    std::atomic<bool> rangesWanted{false};
+    std::atomic<bool> infoPending{false};
+    int windowsWithoutRanges = 0; // receiver only
+
+    std::mutex receiveMutex;
+    std::condition_variable receiveWake;
+    bool receiving = false;
+
     std::mutex queueMutex;
+    std::condition_variable queueWake;
     std::deque<std::function<void()>> queue;
-    bool queueRunning = false;
     std::vector<int> failedControls;
 };

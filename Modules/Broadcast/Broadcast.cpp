@@ -51,6 +51,8 @@ Broadcast::Broadcast(std::string name, std::shared_ptr<GlobalData> data)
 {
 }
 
+Broadcast::~Broadcast() = default;
+
 int Broadcast::BroadcastToAllInterfaces()
 {
     WriteLog(1, "Start Broadcast To All Interfaces", __FILE__, __LINE__, "Dalmoricon");
@@ -142,22 +144,54 @@ void Broadcast::recordReply(const std::string& name, const std::string& sender)
 
 std::string Broadcast::ReceiveFromDevice()
 {
-    if (!globalData)
+    if (!globalData || deviceReceiveStopped)
         return {};
     const int port = globalData->devicePort;
     if (port <= 0 || port > 65535)
+    {
+        CloseDeviceSocket();
         return {};
-
-    UdpSocket socket;
-    if (!socket.open() || !socket.setReceiveTimeout(deviceReceiveTimeoutMs) ||
-        !socket.bindAnyAddress(static_cast<std::uint16_t>(port)))
+    }
+    UdpSocket* socket = deviceSocketFor(port);
+    if (socket == nullptr)
         return {};
 
     char buffer[deviceDatagramBytes + 1] = {};
-    const auto received = socket.receive(buffer, deviceDatagramBytes);
-    if (received.size < 0 || received.truncated || received.sender != globalData->GetIp())
+    const auto received = socket->receive(buffer, deviceDatagramBytes);
+    if (received.size <= 0 || received.truncated || received.sender != globalData->GetIp())
         return {};
     return std::string(buffer);
+}
+
+UdpSocket* Broadcast::deviceSocketFor(int port)
+{
+    const std::lock_guard<std::mutex> lock(deviceSocketMutex);
+    if (deviceSocket != nullptr && deviceSocketPort == port)
+        return deviceSocket.get();
+    deviceSocket.reset();
+    deviceSocketPort = 0;
+    auto socket = std::make_unique<UdpSocket>();
+    if (deviceReceiveStopped || !socket->open() || !socket->setReceiveTimeout(deviceReceiveTimeoutMs) ||
+        !socket->bindAnyAddress(static_cast<std::uint16_t>(port)))
+        return nullptr;
+    deviceSocket = std::move(socket);
+    deviceSocketPort = port;
+    return deviceSocket.get();
+}
+
+void Broadcast::CloseDeviceSocket()
+{
+    const std::lock_guard<std::mutex> lock(deviceSocketMutex);
+    deviceSocket.reset();
+    deviceSocketPort = 0;
+}
+
+void Broadcast::StopDeviceReceive()
+{
+    deviceReceiveStopped = true;
+    const std::lock_guard<std::mutex> lock(deviceSocketMutex);
+    if (deviceSocket != nullptr)
+        deviceSocket->shutdownReceive();
 }
 
 std::uint32_t Broadcast::ParseIpv4(const std::string& text)

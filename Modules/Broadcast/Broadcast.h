@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 class GlobalData;
+class UdpSocket;
 
 class Broadcast
 {
@@ -19,6 +20,7 @@ public:
     static constexpr int maxUnits = 9;
 
     Broadcast(std::string deviceName, std::shared_ptr<GlobalData> globalData);
+    ~Broadcast();
 
     // One discovery sweep over all interfaces; always 1. Sweeps in one process run one at a time.
     int BroadcastToAllInterfaces();
@@ -26,8 +28,14 @@ public:
     // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
     int BroadcastOnInterface(std::uint32_t broadcastAddress);
     // One datagram from the unit in use on the device port, or empty (time-out, other
-    // sender, oversize, port busy).
+    // sender, oversize, port busy). The port stays bound between calls (datagrams that
+    // arrive between two calls wait in the socket) and is bound anew when the port changes.
+    // One thread at a time receives.
     std::string ReceiveFromDevice();
+    // Frees the device port; the next receive binds it again.
+    void CloseDeviceSocket();
+    // Ends a receive in progress at once; every later one returns empty. For shutdown.
+    void StopDeviceReceive();
     static std::uint32_t ParseIpv4(const std::string& text);
 
     int GetCount() const;
@@ -44,11 +52,20 @@ public:
 private:
     static constexpr int tableSize = maxUnits + 1;
     void recordReply(const std::string& name, const std::string& sender);
+    // The bound device socket for port, bound now if needed; null when the port is busy.
+    UdpSocket* deviceSocketFor(int port);
 
     const std::string deviceName;
     const std::shared_ptr<GlobalData> globalData;
 
     std::atomic<int> activeSweeps{0};
+
+    // The device socket is replaced only by the receiving thread; the mutex orders that
+    // against StopDeviceReceive from another thread.
+    std::mutex deviceSocketMutex;
+    std::unique_ptr<UdpSocket> deviceSocket;
+    int deviceSocketPort = 0;
+    std::atomic<bool> deviceReceiveStopped{false};
 
     mutable std::mutex tableMutex;
     juce::String foundNames[tableSize];

@@ -2,12 +2,11 @@
 
 #include <atomic>
 #include <list>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-namespace
+namespace WorkerThreads
 {
 class Registry
 {
@@ -19,8 +18,11 @@ public:
             const std::lock_guard<std::mutex> lock(mutex);
             all.swap(workers);
         }
+        // A worker that held the last reference cannot join itself; it is on its way out.
         for (auto& worker : all)
-            if (worker.thread.joinable())
+            if (worker.thread.get_id() == std::this_thread::get_id())
+                worker.thread.detach();
+            else if (worker.thread.joinable())
                 worker.thread.join();
     }
 
@@ -76,22 +78,63 @@ private:
     std::list<Worker> workers;
 };
 
-Registry& registry()
+namespace
 {
-    static Registry instance;
-    return instance;
+// Never destroyed, so nothing here runs during static destruction; the registry it points
+// at lives exactly as long as some Owner does.
+struct Current
+{
+    std::mutex mutex;
+    std::weak_ptr<Registry> registry;
+};
+
+Current& current()
+{
+    static auto* instance = new Current;
+    return *instance;
+}
+
+std::shared_ptr<Registry> currentRegistry()
+{
+    auto& c = current();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    return c.registry.lock();
 }
 } // namespace
 
-namespace WorkerThreads
+Owner::Owner()
 {
+    auto& c = current();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    registry = c.registry.lock();
+    if (registry == nullptr)
+    {
+        registry = std::make_shared<Registry>();
+        c.registry = registry;
+    }
+}
+
+Owner::~Owner()
+{
+    // The last owner's reference goes here: its registry joins the remaining workers
+    // outside the lock, so a worker that starts another meanwhile cannot deadlock.
+    std::shared_ptr<Registry> released;
+    {
+        auto& c = current();
+        const std::lock_guard<std::mutex> lock(c.mutex);
+        released = std::move(registry);
+    }
+}
+
 bool start(std::function<void()> body)
 {
-    return registry().start(std::move(body));
+    const auto registry = currentRegistry();
+    return registry != nullptr && registry->start(std::move(body));
 }
 
 int running()
 {
-    return registry().running();
+    const auto registry = currentRegistry();
+    return registry == nullptr ? 0 : registry->running();
 }
 } // namespace WorkerThreads

@@ -74,6 +74,7 @@ int TCPIP::GetSite(std::string path, bool oneRead, std::string& received)
     }
     const std::string address = GetIp();
     TcpSocket socket;
+    socket.setCancelFlag(&globalData->pleaseExit);
     const int opened = openConnection(socket, address);
     if (opened < 0)
         return opened;
@@ -112,6 +113,7 @@ int TCPIP::UploadFile(const char* data, int length, std::string fileName)
         const std::string request = UnitProtocol::UploadHeader(address, fileName, offset, count, length) +
                                     std::string(data + offset, static_cast<std::size_t>(count));
         TcpSocket socket;
+        socket.setCancelFlag(&globalData->pleaseExit);
         const int opened = openConnection(socket, address);
         if (opened < 0)
             return opened;
@@ -159,6 +161,7 @@ int TCPIP::ProbeConnect()
     if (!isDottedIpv4(address))
         return 0;
     TcpSocket socket;
+    socket.setCancelFlag(&globalData->pleaseExit);
     switch (socket.connect(address, UnitProtocol::httpPort, connectTimeoutMs))
     {
     case TcpSocket::ConnectResult::connected:

@@ -176,7 +176,7 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
 
         EXPECT_EQ(knobsOf(processor), c.knobsAfter);
         EXPECT_EQ(switchesOf(data), c.switchesAfter);
-        EXPECT_EQ(buttonStatesOf(processor), c.switchesAfter);
+        EXPECT_EQ(switchesOf(*processor.GetGlobalData()), c.switchesAfter);
         EXPECT_FALSE(data.deactivate);
         EXPECT_EQ(processor.IsStateArrived(), c.stateArrivedAfter);
     }
@@ -204,5 +204,5 @@ TEST_F(ProcessorPresetsTest, LoadedSwitchesAreMarkedForSendingAndKnobsReachTheHo
 
     EXPECT_EQ(host.lines, "begin 7\nvalue 7 0.3\nend 7\n");
     EXPECT_EQ(changedSwitchesOf(data), "0101");
-    EXPECT_DOUBLE_EQ(processor.GetKnob(7)->getValue(), 0.3); // the send step finds it as a change
+    EXPECT_FLOAT_EQ(processor.GetKnobValue(7), 0.3f); // the send step finds it as a change
 }

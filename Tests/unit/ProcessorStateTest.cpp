@@ -225,11 +225,8 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
 
         EXPECT_EQ(knobsOf(processor), c.knobsAfter);
         EXPECT_EQ(switchesOf(data), c.switchesAfter);
-        EXPECT_EQ(buttonStatesOf(processor), c.switchesAfter);
         EXPECT_EQ(changedSwitchesOf(data), c.changedAfter);
         EXPECT_EQ(data.deactivate, c.deactivatedAfter);
-        EXPECT_EQ(processor.GetSwitchButton(MyImageButton::deactivateId)->GetState(),
-                  c.deactivatedAfter ? 1 : 0);
         EXPECT_EQ(processor.IsStateArrived(), c.stateArrivedAfter);
     }
 }

@@ -19,14 +19,14 @@ using KnobValues = std::array<float, knobCount>;
 inline void setKnobs(OndravexProcessor& processor, const KnobValues& values)
 {
     for (int i = 0; i < knobCount; ++i)
-        processor.GetKnob(i)->setValue(values[static_cast<size_t>(i)], juce::dontSendNotification);
+        processor.SetKnobValue(i, values[static_cast<size_t>(i)]);
 }
 
 inline KnobValues knobsOf(OndravexProcessor& processor)
 {
     KnobValues values{};
     for (int i = 0; i < knobCount; ++i)
-        values[static_cast<size_t>(i)] = static_cast<float>(processor.GetKnob(i)->getValue());
+        values[static_cast<size_t>(i)] = processor.GetKnobValue(i);
     return values;
 }
 
@@ -46,27 +46,13 @@ inline std::string changedSwitchesOf(const GlobalData& data)
     return text;
 }
 
-inline std::string buttonStatesOf(const OndravexProcessor& processor)
-{
-    std::string text;
-    for (int id :
-         {MyImageButton::hz60Id, MyImageButton::hz120Id, MyImageButton::eqCompId, MyImageButton::bypassId})
-        text += std::to_string(processor.GetSwitchButton(id)->GetState());
-    return text;
-}
-
-// Sets the switches and their buttons from a text such as "1010", with no changed flags raised.
+// Sets the switches from a text such as "1010", with no changed flags raised.
 inline void setSwitches(OndravexProcessor& processor, const std::string& values)
 {
     auto& data = *processor.GetGlobalData();
     std::atomic<int>* fields[] = {&data.hz60, &data.hz120, &data.eqComp, &data.bypass};
-    const int ids[] = {MyImageButton::hz60Id, MyImageButton::hz120Id, MyImageButton::eqCompId,
-                       MyImageButton::bypassId};
     for (size_t i = 0; i < 4; ++i)
-    {
         *fields[i] = values[i] - '0';
-        processor.GetSwitchButton(ids[i])->SetState(values[i] - '0');
-    }
     for (auto& flag : data.switchChanged)
         flag = false;
 }
@@ -74,7 +60,6 @@ inline void setSwitches(OndravexProcessor& processor, const std::string& values)
 inline void setDeactivated(OndravexProcessor& processor, bool deactivated)
 {
     processor.GetGlobalData()->deactivate = deactivated;
-    processor.GetSwitchButton(MyImageButton::deactivateId)->SetState(deactivated ? 1 : 0);
 }
 
 inline std::string fileBytes(const std::filesystem::path& path)

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Modules/GlobalData/WorkerThreads.h"
 #include "Modules/GlobalData/WriteLog.h"
 #include "TestEnvironment.h"
 
@@ -35,6 +37,9 @@ std::filesystem::path& appData()
 
 class TempHome : public ::testing::Environment
 {
+    // The test process holds the worker registry as a plug-in instance would.
+    std::unique_ptr<WorkerThreads::Owner> workers = std::make_unique<WorkerThreads::Owner>();
+
 public:
 #ifdef _WIN32
     // A process cannot redirect the local application data folder, and the tests empty it:
@@ -67,6 +72,8 @@ public:
 
     void TearDown() override
     {
+        // Workers that tests left running finish before their folders go.
+        workers.reset();
         std::error_code error;
         std::filesystem::remove_all(root(), error);
     }

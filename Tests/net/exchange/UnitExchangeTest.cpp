@@ -113,22 +113,26 @@ protected:
 
     bool knobShows(int knob, float value) const
     {
-        return std::abs(processor.GetKnob(knob)->getValue() - value) < 1e-6;
+        return std::abs(processor.GetKnobValue(knob) - value) < 1e-6;
     }
 
-    // Connects and waits until the unit's values are in the knobs: knob 0 shows knob0.
+    // Connects and waits until the unit's values are in the knobs (knob 0 shows knob0) and the
+    // unit has had its own values back; later sentPaths() leave that echo out.
     void connectAndLoad(float knob0)
     {
         connect();
-        ASSERT_TRUE(tickUntil([&] { return knobShows(0, knob0); }, 5s)) << processor.GetKnob(0)->getValue();
+        ASSERT_TRUE(tickUntil([&] { return knobShows(0, knob0); }, 5s)) << processor.GetKnobValue(0);
+        ASSERT_TRUE(waitForSent(1));
+        echoes = 1;
     }
 
     // The requests that set values on the unit, in the order it received them.
     juce::StringArray sentPaths() const
     {
         juce::StringArray sent;
+        int skip = echoes;
         for (const auto& path : unit.requestPaths())
-            if (path.startsWith("/knob?") || path.startsWith("/balance?"))
+            if ((path.startsWith("/knob?") || path.startsWith("/balance?")) && skip-- <= 0)
                 sent.add(path);
         return sent;
     }
@@ -141,7 +145,7 @@ protected:
     void expectKnobs(const KnobValues& expected) const
     {
         for (int i = 0; i < knobCount; ++i)
-            EXPECT_NEAR(processor.GetKnob(i)->getValue(), expected[static_cast<size_t>(i)], 1e-6)
+            EXPECT_NEAR(processor.GetKnobValue(i), expected[static_cast<size_t>(i)], 1e-6)
                 << "knob " << i;
     }
 
@@ -165,6 +169,7 @@ protected:
     OndravexProcessor processor;
     GlobalData& data = *processor.GetGlobalData();
     Clock::duration longestTick{};
+    int echoes = 0;
 };
 } // namespace
 
@@ -183,10 +188,13 @@ TEST_F(UnitExchange, ConnectingReadsTheUnitAndChangesNothingOnIt)
     connectAndLoad(0.39f);
     tickFor(1s);
 
-    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info"}));
+    // Every knob not at 0 and every switch go back once, as the unit's own numbers.
+    EXPECT_EQ(unit.requestPaths(),
+              juce::StringArray({"/dinfo", "/info", "/knob?1/100/3/37/5/50/7/50/9/-7/2/50/4/50/6/50/8/50/0/1/10/0/11/1/12/0"}));
+    EXPECT_EQ(unitValue(1), 100);
+    EXPECT_EQ(unitValue(9), -7);
     expectKnobs({0.39f, 0.37f, 0.5f, 0.5f, 0.47f, 0.5f, 0.5f, 0.5f, 0.5f});
     EXPECT_EQ(switchesOf(data), "0101");
-    EXPECT_EQ(buttonStatesOf(processor), "0101");
     EXPECT_EQ(changedSwitchesOf(data), "0000");
     EXPECT_EQ(data.GetSerial(), unit.command("{\"cmd\": \"get\"}")["serial"].toString().toStdString());
     EXPECT_EQ(data.devicePort, 49152);
@@ -200,8 +208,12 @@ TEST_F(UnitExchange, RangesComeFromInfoWhenNoDatagramsArriveAndSilenceKeepsTheCo
 
     connect();
     ASSERT_TRUE(tickUntil([&] { return knobShows(1, 0.37f); }, 6s));
-    // The last "/info" is the range fetch after eleven empty polls.
-    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info", "/info"}));
+    ASSERT_TRUE(waitForSent(1));
+    echoes = 1;
+    // The second "/info" is the range fetch after eleven empty receive windows; then the echo.
+    auto paths = unit.requestPaths();
+    paths.removeRange(3, paths.size());
+    EXPECT_EQ(paths, juce::StringArray({"/dinfo", "/info", "/info"}));
 
     auto probes = [&]
     {
@@ -270,7 +282,7 @@ TEST_F(UnitExchange, AChangeOnTheUnitMovesTheHostParameterAndIsNotSentBack)
 
     group(3, "\"changed\": 0");
     group(10, "\"value\": 1"); // Hz60 switched on the unit
-    ASSERT_TRUE(tickUntil([&] { return buttonStatesOf(processor) == "1000"; }, 3s));
+    ASSERT_TRUE(tickUntil([&] { return switchesOf(*processor.GetGlobalData()) == "1000"; }, 3s));
     tickFor(500ms);
     processor.removeListener(&host);
 
@@ -293,7 +305,7 @@ TEST_F(UnitExchange, RequestPaths)
         return [this, knobs]
         {
             for (const auto& [knob, value] : knobs)
-                processor.GetKnob(knob)->setValue(value, juce::dontSendNotification);
+                processor.SetKnobValue(knob, value);
         };
     };
     struct Step
@@ -411,10 +423,10 @@ TEST_F(UnitExchange, ARequestStillUnansweredHoldsTheNextWithoutHoldingTheTick)
     connectAndLoad(0.5f);
     command("{\"cmd\": \"fault\", \"mode\": \"stall\", \"path\": \"/knob\", \"count\": 1, \"seconds\": 1.5}");
 
-    processor.GetKnob(1)->setValue(0.1, juce::dontSendNotification);
+    processor.SetKnobValue(1, 0.1);
     ASSERT_TRUE(waitForSent(1));
-    processor.GetKnob(1)->setValue(0.55, juce::dontSendNotification);
-    processor.GetKnob(2)->setValue(0.77, juce::dontSendNotification);
+    processor.SetKnobValue(1, 0.55);
+    processor.SetKnobValue(2, 0.77);
     longestTick = {};
     tickFor(800ms);
     EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/1"}));
@@ -433,7 +445,7 @@ TEST_F(UnitExchange, ARefusedRequestIsSentAgain)
     connectAndLoad(0.5f);
     command("{\"cmd\": \"fault\", \"mode\": \"refuse\", \"seconds\": 1}");
 
-    processor.GetKnob(1)->setValue(0.55, juce::dontSendNotification);
+    processor.SetKnobValue(1, 0.55);
     data.SetHz60(1);
     tickFor(500ms);
     EXPECT_EQ(sentPaths(), juce::StringArray());
