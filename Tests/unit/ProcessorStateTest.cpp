@@ -272,25 +272,47 @@ TEST_F(ProcessorStateTest, ASavedStateRestoresIntoAnotherInstance)
     EXPECT_EQ(again, chunk);
 }
 
-TEST_F(ProcessorStateTest, ARestoreFromAHostThreadIsAppliedUnderTheMessageManagerLock)
+TEST_F(ProcessorStateTest, HostThreadsRestoreReadAndWriteWhileTheMessageThreadTicks)
 {
     OndravexProcessor processor;
     const auto chunk =
         chunkOf(rootWith({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}, "<Hz60>1</Hz60>"));
-    std::atomic<bool> done{false};
-    std::string seenOnReturn;
-    std::thread host(
-        [&]
+    std::atomic<bool> stop{false};
+    std::atomic<int> restores{0};
+    std::string readBack;
+    std::vector<std::thread> host;
+    // One thread restores and reads the state back; others read and write parameters.
+    host.emplace_back([&] {
+        for (int i = 0; i < 200; ++i)
         {
             restore(processor, chunk);
-            seenOnReturn = switchesOf(*processor.GetGlobalData());
-            done = true;
+            juce::MemoryBlock block;
+            processor.getStateInformation(block);
+            if (i == 199)
+                readBack = block.toString().toStdString();
+            ++restores;
+        }
+        stop = true;
+    });
+    for (int t = 0; t < 3; ++t)
+        host.emplace_back([&processor, &stop, t] {
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+            for (int i = 0; !stop; ++i)
+            {
+                processor.setParameter(8 - t, static_cast<float>(i % 10) / 10.0f);
+                (void)processor.getParameter(i % 9);
+                (void)processor.getParameterText(t);
+            }
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         });
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (!done && juce::Time::getMillisecondCounter() < deadline)
-        juce::dispatchNextMessageOnSystemQueue(true);
-    host.join();
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (!stop && juce::Time::getMillisecondCounter() < deadline)
+        processor.timerCallback();
+    stop = true;
+    for (auto& thread : host)
+        thread.join();
 
-    EXPECT_EQ(seenOnReturn, "1000") << "the restore is complete when the call returns";
-    EXPECT_EQ(knobsOf(processor), (KnobValues{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f}));
+    EXPECT_EQ(restores, 200);
+    EXPECT_NE(readBack.find("<Knob0>0.1</Knob0>"), std::string::npos) << "a restore is read back at once";
+    EXPECT_EQ(switchesOf(*processor.GetGlobalData()), "1000");
 }
