@@ -289,7 +289,7 @@ TEST_F(ProcessorStateTest, HostThreadsRestoreReadAndWriteWhileTheMessageThreadTi
             juce::MemoryBlock block;
             processor.getStateInformation(block);
             if (i == 199)
-                readBack = block.toString().toStdString();
+                readBack.assign(static_cast<const char*>(block.getData()), block.getSize());
             ++restores;
         }
         stop = true;

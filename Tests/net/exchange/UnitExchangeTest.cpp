@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Modules/GlobalData/WorkerThreads.h"
 #include "ProcessorTestSupport.h"
 #include "SimulatedUnit.h"
 
@@ -468,6 +469,85 @@ TEST_F(UnitExchange, TheRangeFetchTakesNoErrorReply)
     EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info", "/info", "/info"}));
     // The needle moved once, by the unit's meter 99 (0.3): the error page never counted as values.
     EXPECT_FLOAT_EQ(data.needleValue, 0.4f * 0.3f);
+}
+
+TEST_F(UnitExchange, AKnobChangeGoesOutAtOnceWhileTheReceiverWaitsOnASilentSocket)
+{
+    ASSERT_TRUE(unit.running());
+    group(3, "\"value\": 0, \"max\": 10, \"min\": 0");
+    connectAndLoad(0.5f);
+    command("{\"cmd\": \"datagrams\", \"mode\": \"stop\"}");
+    tickFor(300ms);
+
+    processor.SetKnobValue(1, 0.55);
+    const auto start = Clock::now();
+    ASSERT_TRUE(waitForSent(1, 1s));
+    EXPECT_LT(Clock::now() - start, 200ms) << "a send never waits for a receive window";
+    EXPECT_EQ(sentPaths(), juce::StringArray({"/knob?3/5.5"}));
+}
+
+TEST_F(UnitExchange, DestroyingAnInstanceEndsItsWorkersWhateverTheUnitDoes)
+{
+    ASSERT_TRUE(unit.running());
+    const int before = WorkerThreads::running();
+    struct Case
+    {
+        const char* name;
+        const char* fault; // sent to the unit before the instance goes, or null
+    };
+    const Case cases[] = {
+        {"answering", nullptr},
+        {"stalled", "{\"cmd\": \"fault\", \"mode\": \"stall\", \"seconds\": 30}"},
+        {"refusing", "{\"cmd\": \"fault\", \"mode\": \"refuse\", \"seconds\": 30}"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto other = std::make_unique<OndravexProcessor>();
+        auto& otherData = *other->GetGlobalData();
+        otherData.SetIp(unitAddress);
+        otherData.ipChangeRequest = true;
+        otherData.connected = true;
+        for (int i = 0; i < 100; ++i)
+        {
+            other->timerCallback();
+            std::this_thread::sleep_for(2ms);
+        }
+        if (c.fault != nullptr)
+        {
+            command(c.fault);
+            other->SetKnobValue(1, 0.9); // a request that waits on the stalled unit
+            other->timerCallback();
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto start = Clock::now();
+        other.reset();
+        EXPECT_LT(Clock::now() - start, 100ms);
+        const auto deadline = Clock::now() + 1s;
+        while (WorkerThreads::running() > before + 2 && Clock::now() < deadline) // this fixture's two
+            std::this_thread::sleep_for(5ms);
+        EXPECT_LE(WorkerThreads::running(), before + 2) << "the instance's workers end within a second";
+        command("{\"cmd\": \"fault\", \"mode\": \"none\"}");
+    }
+}
+
+TEST_F(UnitExchange, HundredInstancesComeAndGoWhileTheUnitAnswers)
+{
+    ASSERT_TRUE(unit.running());
+    connectAndLoad(0.5f);
+    for (int i = 0; i < 100; ++i)
+    {
+        OndravexProcessor other;
+        auto& otherData = *other.GetGlobalData();
+        otherData.SetIp(unitAddress);
+        otherData.ipChangeRequest = true;
+        otherData.connected = true;
+        other.timerCallback();
+        other.SetKnobValue(i % 9, (i % 10) / 10.0);
+        other.timerCallback();
+        tick();
+    }
+    EXPECT_TRUE(data.connected);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
