@@ -1,24 +1,31 @@
 // Every exchange with the unit, in one place: the paths, ports and texts on the wire, the
 // request framing, and the parsers of the reply fields that several modules read.
 //
-// | exchange                              | started by                  | what the plug-in relies on |
-// |---------------------------------------|-----------------------------|------------------------------------------|
-// | UDP discovery: discoveryRequest from  | Broadcast                   | each unit answers to
-// discoveryLocalPort  | | discoveryLocalPort to each interface's|                             | within 1 s,
-// naming itself in double      | | broadcast address, discoveryPort      |                             |
-// quotes after a colon, with the key word  | | UDP value datagrams                   | the unit, to the
-// device     | the value text: 14 groups of five        | |                                       | port that
-// "/info" names     | integers and the meter index             | | GET infoPath                          |
-// processor, DeviceFinder,    | the value text as body, "port"           | | | firmware update             |
-// (ParseDevicePort), "fileBsy", "dstate"   | | GET deviceInfoPath                    | processor,
-// DeviceFinder,    | >= minimumDeviceInfoLength bytes without | |                                       |
-// editor, firmware update     | "Error 404"; the key word, "{SNR: "      | | |                             |
-// (ParseSerial), "dname:", "mac:", "FWVer: "| | GET knobPath, knob13Path, balancePath | knob and balance
-// sends      | the unit applies the values; no reply    | |                                       | | is read
-// | | POST uploadPath, chunks of at most    | firmware update             | the unit assembles the image
-// named by    | | uploadChunkBytes ("dware", "fware")   |                             | Content-Name; no
-// reply is read           | | web page "http://" + address          | right-click menu            | the unit
-// serves a page                   |
+// clang-format off
+// | exchange                               | started by               | what the plug-in relies on                 |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | UDP discovery: discoveryRequest from   | Broadcast                | each unit answers to discoveryLocalPort    |
+// | discoveryLocalPort to each interface's |                          | within 1 s, naming itself in double        |
+// | broadcast address, discoveryPort       |                          | quotes after a colon, with the key word    |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | UDP value datagrams                    | the unit, to the device  | the value text: 14 groups of five          |
+// |                                        | port that "/info" names  | integers and the meter index               |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET infoPath                           | processor, DeviceFinder, | the value text as body, "port"             |
+// |                                        | firmware update          | (ParseDevicePort), "fileBsy", "dstate"     |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET deviceInfoPath                     | processor, DeviceFinder, | >= minimumDeviceInfoLength bytes without   |
+// |                                        | editor, firmware update  | "Error 404"; the key word, "{SNR: "        |
+// |                                        |                          | (ParseSerial), "dname:", "mac:", "FWVer: " |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET knobPath, knob13Path, balancePath  | knob and balance sends   | the unit applies the values; no reply      |
+// |                                        |                          | is read                                    |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | POST uploadPath, chunks of at most     | firmware update          | the unit assembles the image named by      |
+// | uploadChunkBytes ("dware", "fware")    |                          | Content-Name; no reply is read             |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | web page "http://" + address           | right-click menu         | the unit serves a page                     |
+// clang-format on
 //
 // Every HTTP exchange goes to httpPort on its own connection, through TCPIP.
 #pragma once
