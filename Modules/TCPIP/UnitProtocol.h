@@ -79,6 +79,20 @@ bool IsValidSerial(const std::string& serial);
 // not a valid serial.
 std::string ParseSerial(const std::string& deviceInfoReply);
 
+// Whether the "find 404" line of a failed read ends in the probe result: the device search's does not.
+enum class Error404Line
+{
+    withProbe,
+    bare
+};
+
+// Logs (code 101) why a read of the unit failed, after probing the unit once more: a negative
+// result, "Error 404" in the reply, a reply shorter than minimumDeviceInfoLength. operation names
+// the first two lines, lengthLabel the last; the probe result ends them.
+void LogFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
+                   const std::string& reply, const std::string& deviceName,
+                   Error404Line error404Line = Error404Line::withProbe);
+
 // Reads "/info" until the unit closes and returns its device port (0 when none). Logs the
 // failures (code 101, and 99999 "ACHTUNG PORT NICHT GEFUNDEN" with the device name
 // "Dalmoricon") as the processor's and the device search's port reads always have.
