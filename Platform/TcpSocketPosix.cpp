@@ -1,6 +1,5 @@
 #include "TcpSocket.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -9,6 +8,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "Ipv4Endpoint.h"
 
 namespace
 {
@@ -52,9 +53,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
 {
     close();
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, dottedIpv4.c_str(), &address.sin_addr) != 1)
+    if (!ipv4Endpoint(dottedIpv4, static_cast<std::uint16_t>(port), address))
         return ConnectResult::notConnected;
 
     handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
