@@ -1,7 +1,6 @@
 #include "TcpSocket.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -10,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "Ipv4Endpoint.h"
 
 namespace
 {
@@ -59,9 +60,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
 {
     close();
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, dottedIpv4.c_str(), &address.sin_addr) != 1)
+    if (!ipv4Endpoint(dottedIpv4, static_cast<std::uint16_t>(port), address))
         return ConnectResult::notConnected;
 
     handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

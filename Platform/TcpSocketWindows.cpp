@@ -7,6 +7,8 @@
 #include <climits>
 #include <mutex>
 
+#include "Ipv4Endpoint.h"
+
 // The header keeps the handle in an int: Windows keeps kernel handles, sockets included,
 // within 32 bits so that 32- and 64-bit processes can share them.
 namespace
@@ -99,9 +101,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
         return ConnectResult::noSocket;
     }
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    if (inet_pton(AF_INET, dottedIpv4.c_str(), &address.sin_addr) != 1)
+    if (!ipv4Endpoint(dottedIpv4, static_cast<std::uint16_t>(port), address))
         return ConnectResult::notConnected;
 
     const SOCKET created =

@@ -7,6 +7,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "Ipv4Endpoint.h"
+
 UdpSocket::~UdpSocket()
 {
     close();
@@ -29,10 +31,7 @@ bool UdpSocket::bindAnyAddress(std::uint16_t port)
 {
     if (handle < 0)
         return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
+    const sockaddr_in local = ipv4Endpoint(INADDR_ANY, port);
     return ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
 }
 
@@ -48,10 +47,7 @@ bool UdpSocket::sendTo(std::uint32_t address, std::uint16_t port, const void* da
 {
     if (handle < 0)
         return false;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(address);
-    target.sin_port = htons(port);
+    const sockaddr_in target = ipv4Endpoint(address, port);
     const auto sent = ::sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&target),
                                sizeof(target));
     return sent == static_cast<ssize_t>(length);

@@ -5,6 +5,7 @@
 
 #include <mswsock.h>
 
+#include "Ipv4Endpoint.h"
 #include "TcpSocket.h"
 
 // The header keeps the handle in an int: Windows keeps kernel handles, sockets included,
@@ -51,10 +52,7 @@ bool UdpSocket::bindAnyAddress(std::uint16_t port)
 {
     if (handle < 0)
         return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
+    const sockaddr_in local = ipv4Endpoint(INADDR_ANY, port);
     return bind(socketOf(handle), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
 }
 
@@ -69,10 +67,7 @@ bool UdpSocket::sendTo(std::uint32_t address, std::uint16_t port, const void* da
 {
     if (handle < 0)
         return false;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(address);
-    target.sin_port = htons(port);
+    const sockaddr_in target = ipv4Endpoint(address, port);
     const int sent = sendto(socketOf(handle), static_cast<const char*>(data), static_cast<int>(length), 0,
                             reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     return sent == static_cast<int>(length);

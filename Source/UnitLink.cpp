@@ -46,6 +46,9 @@ void UnitLink::Stop()
 
 void UnitLink::SetReceiving(bool on)
 {
+    // Called at every tick: the lock is taken only when the wish changes.
+    if (receivingWanted.exchange(on) == on)
+        return;
     {
         const std::lock_guard<std::mutex> lock(receiveMutex);
         if (receiving == on)

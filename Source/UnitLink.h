@@ -95,6 +95,7 @@ private:
     std::mutex receiveMutex;
     std::condition_variable receiveWake;
     bool receiving = false;
+    std::atomic<bool> receivingWanted{false};
 
     std::mutex queueMutex;
     std::condition_variable queueWake;

@@ -1,11 +1,11 @@
 #include "Broadcast.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "../../Platform/NetworkInterfaces.h"
 #include "../../Platform/UdpSocket.h"
+#include "../GlobalData/Clock.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/WriteLog.h"
 #include "../TCPIP/UnitProtocol.h"
@@ -97,11 +97,11 @@ int Broadcast::BroadcastOnInterface(std::uint32_t broadcastAddress)
     if (!answerArrives(socket, globalData))
         return -6;
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(interfaceDeadlineMs);
+    const std::int64_t deadline = steadyMillisNow() + interfaceDeadlineMs;
     bool readAny = false;
     while (true)
     {
-        if (std::chrono::steady_clock::now() >= deadline || !answerArrives(socket, globalData))
+        if (steadyMillisNow() >= deadline || !answerArrives(socket, globalData))
             return GetCount() > 0 || !readAny ? 1 : -6;
 
         char buffer[UnitProtocol::discoveryReplyBytes];

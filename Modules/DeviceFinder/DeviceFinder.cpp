@@ -6,7 +6,6 @@
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/Ipv4Text.h"
 #include "../GlobalData/ProductDescription.h"
-#include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WriteLog.h"
 #include "../LoadAndSafe/SafeAndLoad.h"
 #include "../TCPIP/TCPIP.h"
@@ -96,16 +95,13 @@ int DeviceFinder::LoadAndCheck()
     if (!isDottedIpv4(address))
         return -3;
     const int checked = checkUnitAt(address, 1);
-    if (checked == unreachable)
-        return -2;
-    if (checked == 1)
-        return 1;
-    if (checked != 2)
+    if (checked == -1)
         WriteLog(
             121,
             "Could load a ip and a device is answering but has not the right device name or serien number",
             __FILE__, __LINE__, productDescription->name);
-    return -1;
+    // Another unit of this product at the stored address is no unit for this instance.
+    return checked == 2 ? -1 : checked;
 }
 
 int DeviceFinder::searchByBroadcast()
@@ -121,14 +117,9 @@ int DeviceFinder::searchByBroadcast()
         if (isDottedIpv4(address))
             globalData->SetIp(address);
         const int checked = checkUnitAt(address, 1);
-        if (checked == unreachable)
-            return -2;
-        if (checked == 1)
-            return 1;
-        if (checked != 2)
-            return -1;
-        globalData->oneOtherDeviceRequest = true;
-        return 2;
+        if (checked == 2)
+            globalData->oneOtherDeviceRequest = true;
+        return checked;
     }
 
     for (int i = 1; i <= std::min(count, Broadcast::maxUnits); ++i)
@@ -148,12 +139,14 @@ int DeviceFinder::searchByBroadcast()
 int DeviceFinder::checkUnitAt(const std::string& address, int i)
 {
     if (!isDottedIpv4(address))
-        return unreachable;
+        return -2;
     // The unit under test becomes the stored address for the moment, IP.txt included.
     tcpip->SetIp(address);
     if (CheckSocketConnect() <= 0)
-        return unreachable;
-    return CheckRightDevice(i);
+        return -2;
+    // A unit that connects but fails the read gives no valid answer.
+    const int checked = CheckRightDevice(i);
+    return checked == -2 ? -1 : checked;
 }
 
 int DeviceFinder::CheckSocketConnect()
@@ -172,22 +165,14 @@ int DeviceFinder::CheckSocketConnect()
 int DeviceFinder::CheckRightDevice(int i)
 {
     std::string reply;
-    if (tcpip->GetSite(UnitProtocol::deviceInfoPath, true, reply) < 0)
+    const int result = tcpip->GetSite(UnitProtocol::deviceInfoPath, true, reply);
+    if (result < 0)
         return -2;
 
-    const bool has404 = UnitProtocol::ContainsError404(reply);
-    const bool tooShort = reply.size() < UnitProtocol::minimumDeviceInfoLength;
-    if (has404 || tooShort)
+    if (UnitProtocol::ContainsError404(reply) || reply.size() < UnitProtocol::minimumDeviceInfoLength)
     {
-        const std::string probe = intToString(tcpip->ProbeConnect());
-        if (has404)
-            WriteLog(101, "Error in CheckRightDevice, find 404", __FILE__, __LINE__,
-                     productDescription->name);
-        if (tooShort)
-            WriteLog(101,
-                     "Error in CheckRightDevice, length is " + intToString(static_cast<int>(reply.size())) +
-                         " returned = " + reply + " " + probe,
-                     __FILE__, __LINE__, productDescription->name);
+        UnitProtocol::LogFailedRead(*tcpip, "CheckRightDevice", "CheckRightDevice", result, reply,
+                                    productDescription->name, UnitProtocol::Error404Line::bare);
         return -1;
     }
 

@@ -46,9 +46,9 @@ public:
 private:
     // Reads the taken unit's serial and port, and marks it connected and the search done.
     int takeUnit();
-    // Makes address the client's and checks the unit there as unit number i: the result of
-    // CheckRightDevice, or unreachable for an invalid address or a unit that does not answer.
-    static constexpr int unreachable = -100;
+    // Makes address the client's and checks the unit there as unit number i: 1 the right unit,
+    // 2 this product with another serial, -1 no valid answer or not this product, -2 an invalid
+    // address or a unit that does not connect (or exit).
     int checkUnitAt(const std::string& address, int i);
     bool exitRequested(const char* message, int line) const;
 

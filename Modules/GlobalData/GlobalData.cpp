@@ -1,22 +1,16 @@
 #include "GlobalData.h"
 
-#include <chrono>
 #include <locale>
 #include <sstream>
 
 #include "../LoadAndSafe/SafeAndLoad.h"
+#include "Clock.h"
 #include "ProductDescription.h"
 #include "TextConversions.h"
 #include "WriteLog.h"
 
 namespace
 {
-std::int64_t systemMillisNow()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 bool validIndex(int i)
 {
     return i >= 0 && i < GlobalData::listSize;

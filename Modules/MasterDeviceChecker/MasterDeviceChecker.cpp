@@ -1,9 +1,7 @@
 #include "MasterDeviceChecker.h"
 
-#include <chrono>
-#include <thread>
-
 #include "../Broadcast/Broadcast.h"
+#include "../GlobalData/Clock.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/Ipv4Text.h"
 #include "../GlobalData/WorkerThreads.h"
@@ -11,8 +9,8 @@
 
 namespace
 {
-constexpr auto searchPollInterval = std::chrono::milliseconds(10);
-constexpr auto idlePollInterval = std::chrono::milliseconds(100);
+constexpr int searchPollMs = 10;
+constexpr int idlePollMs = 100;
 
 bool usedByAnInstance(const GlobalData& data, const std::string& address)
 {
@@ -62,7 +60,7 @@ bool MasterDeviceChecker::WaitUntilIdle()
     {
         if (globalData->pleaseExit)
             return false;
-        std::this_thread::sleep_for(idlePollInterval);
+        sleepMillis(idlePollMs);
     }
     return true;
 }
@@ -93,7 +91,7 @@ void delegatorCheck(std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broa
     data.checkerIdle = false;
     // One sweep at a time from this side: a running device search goes first.
     while (data.deviceFinderRunning != 0 && !data.pleaseExit)
-        std::this_thread::sleep_for(searchPollInterval);
+        sleepMillis(searchPollMs);
 
     if (!data.pleaseExit)
     {

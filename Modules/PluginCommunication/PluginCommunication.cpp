@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../GlobalData/Clock.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/ProductDescription.h"
 #include "../GlobalData/WorkerThreads.h"
@@ -117,17 +116,6 @@ void clearTables()
     ++slotIpsVersion;
 }
 
-std::int64_t steadyMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 void logThread(const char* message)
 {
     WriteLog(0, message, __FILE__, __LINE__, "Dalmoricon");
@@ -152,7 +140,7 @@ struct PluginCommunication::Instance
     // The last list the master sent; a receive thread takes it.
     std::mutex listMutex;
     std::vector<std::string> list;
-    bool receiveMode = false; // true: free units (13); false: all found units (23)
+    bool receiveMode = false; // true: free units; false: all found units
     bool listFresh = false;
 
     bool running() const { return alive && !globalData->pleaseExit; }
@@ -165,7 +153,7 @@ struct PluginCommunication::Instance
         {
             if (!running())
                 return false;
-            sleepMs(periodMs);
+            sleepMillis(periodMs);
         }
         return running();
     }
@@ -174,6 +162,7 @@ struct PluginCommunication::Instance
 namespace
 {
 using Instance = PluginCommunication::Instance;
+using Code = PluginCommunication::Code;
 
 bool startThread(const std::shared_ptr<Instance>& instance, void (*body)(Instance&))
 {
@@ -189,20 +178,25 @@ bool startThread(const std::shared_ptr<Instance>& instance, void (*body)(Instanc
     return false;
 }
 
+// Retries until the master's mailbox takes the message, the instance becomes master or it shuts down.
+// No takeover while the master lives: a busy master mailbox only delays the message.
+void postToMaster(Instance& instance, int code, int retryMs)
+{
+    while (!instance.isMasterSlot() && instance.running() && !post(code, instance.slot, masterMailbox))
+        sleepMillis(retryMs);
+}
+
 void delegatorSlaveRegister(Instance& instance)
 {
     logThread("Slave Register Thread started");
-    // No takeover while the master lives: a busy master mailbox only delays the registration.
-    while (!instance.isMasterSlot() && instance.running() && !post(1, instance.slot, masterMailbox))
-        sleepMs(10);
+    postToMaster(instance, Code::registerRequest, 10);
     logThread("Slave Register Thread ended");
 }
 
 void delegatorAcceptRegister(Instance& instance)
 {
     logThread("Accept Register Thread started");
-    while (!instance.isMasterSlot() && instance.running() && !post(3, instance.slot, masterMailbox))
-        sleepMs(1);
+    postToMaster(instance, Code::firstUnitRequest, 1);
     logThread("Accept Register Thread ended");
 }
 
@@ -298,16 +292,16 @@ void delegatorReceiveIP(Instance& instance)
         {
             {
                 const std::lock_guard<std::mutex> lock(sharedMutex);
-                if (post(5, instance.slot, masterMailbox))
+                if (post(Code::unitChosen, instance.slot, masterMailbox))
                 {
                     selectedIp = taken;
                     break;
                 }
             }
-            sleepMs(10);
+            sleepMillis(10);
         }
         if (taken.empty())
-            instance.askAgainAt = steadyMillis() + instance.askAgainAfterMs;
+            instance.askAgainAt = steadyMillisNow() + instance.askAgainAfterMs;
     }
     instance.receiving = false;
     logThread("Receive Ip Thread ended");
@@ -334,9 +328,9 @@ PluginCommunication::~PluginCommunication()
     stopTimer();
     instance->alive = false;
     // Every wait of the threads looks at the alive flag at least every 10 ms.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (instance->threads > 0 && std::chrono::steady_clock::now() < deadline)
-        sleepMs(1);
+    const std::int64_t deadline = steadyMillisNow() + 500;
+    while (instance->threads > 0 && steadyMillisNow() < deadline)
+        sleepMillis(1);
     unregister();
 }
 
@@ -449,9 +443,11 @@ void PluginCommunication::serveMailbox(int box, bool master)
     const int sender = senderOf(word);
     // Requests of a gone instance, or of this one from before it became master, are void.
     const bool voidRequest =
-        box == masterMailbox && code != 15 &&
+        box == masterMailbox && code != Code::unitFiled &&
         (sender == instance->slot || !validSlot(sender) || !slotInUse[static_cast<size_t>(sender)]);
-    const bool replyToMaster = master && box == instance->slot && (code == 11 || code == 13 || code == 23);
+    const bool replyToMaster =
+        master && box == instance->slot &&
+        (code == Code::registerAccepted || code == Code::freeUnits || code == Code::occupiedUnits);
     if (voidRequest || replyToMaster)
     {
         mailbox(box) = 0;
@@ -464,26 +460,26 @@ void PluginCommunication::Dispatch(int code, int sender, int box)
 {
     switch (code)
     {
-    case 1:
+    case Code::registerRequest:
         AcceptRegister(sender, box);
         break;
-    case 11:
+    case Code::registerAccepted:
         mailbox(box) = 0;
         registered = true;
         startThread(instance, delegatorAcceptRegister);
         break;
-    case 3:
-    case 4:
+    case Code::firstUnitRequest:
+    case Code::unitRequest:
         RequestedIp(sender, box);
         break;
-    case 13:
-    case 23:
+    case Code::freeUnits:
+    case Code::occupiedUnits:
         receiveList(code, box);
         break;
-    case 5:
+    case Code::unitChosen:
         IpSelected(sender, box);
         break;
-    case 15:
+    case Code::unitFiled:
         mailbox(box) = 0;
         break;
     default:
@@ -494,7 +490,7 @@ void PluginCommunication::Dispatch(int code, int sender, int box)
 void PluginCommunication::AcceptRegister(int sender, int box)
 {
     // The requester's mailbox is busy: the request stays and is served on a later tick.
-    if (!post(11, instance->slot, sender))
+    if (!post(Code::registerAccepted, instance->slot, sender))
         return;
     mailbox(box) = 0;
     WriteLog(instance->slot, "Accept Register", __FILE__, __LINE__, instance->productDescription->name);
@@ -515,7 +511,7 @@ void PluginCommunication::RequestedIp(int sender, int box)
             return;
         const int freeCount = clampedCount(data.freeIpListCount);
         const int count = freeCount != 0 ? freeCount : clampedCount(data.freeIpCount);
-        reply = freeCount != 0 ? 13 : 23;
+        reply = freeCount != 0 ? Code::freeUnits : Code::occupiedUnits;
         if (!post(reply, instance->slot, sender))
             return;
         for (int i = 1; i <= count; ++i)
@@ -549,7 +545,7 @@ void PluginCommunication::receiveList(int code, int box)
     {
         const std::lock_guard<std::mutex> lock(instance->listMutex);
         instance->list = std::move(list);
-        instance->receiveMode = code == 13;
+        instance->receiveMode = code == Code::freeUnits;
         instance->listFresh = true;
     }
     instance->askAgainAt = 0;
@@ -567,7 +563,7 @@ void PluginCommunication::IpSelected(int sender, int box)
         slotIps[static_cast<size_t>(sender)] = address;
         ++slotIpsVersion;
     }
-    replaceWith(15, instance->slot, box);
+    replaceWith(Code::unitFiled, instance->slot, box);
     mirrorUsedIps();
     WriteLog(instance->slot, "IP Selected", __FILE__, __LINE__, instance->productDescription->name);
 }
@@ -625,13 +621,13 @@ void PluginCommunication::askForListIfDue()
     if (data.ipListRequest.exchange(false))
         listRequestPending = true;
     const std::int64_t due = instance->askAgainAt;
-    if (due != 0 && steadyMillis() >= due)
+    if (due != 0 && steadyMillisNow() >= due)
     {
         instance->askAgainAt = 0;
         listRequestPending = true;
     }
-    // Code 4 goes only into an empty master mailbox; otherwise it is tried again next tick.
-    if (listRequestPending && registered && post(4, instance->slot, masterMailbox))
+    // A unit request goes only into an empty master mailbox; otherwise it is tried again next tick.
+    if (listRequestPending && registered && post(Code::unitRequest, instance->slot, masterMailbox))
         listRequestPending = false;
 }
 

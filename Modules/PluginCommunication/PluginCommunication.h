@@ -21,6 +21,19 @@ public:
     // Mailbox slots are 1..lastSlot; slot 1 is also the master's mailbox.
     static constexpr int lastSlot = 98;
 
+    // The mailbox codes: the protocol between instances, so their values never change.
+    struct Code
+    {
+        static constexpr int registerRequest = 1;   // slave to master: take me in
+        static constexpr int registerAccepted = 11; // master to slave: you are in
+        static constexpr int firstUnitRequest = 3;  // slave to master, once registered: a unit, please
+        static constexpr int unitRequest = 4;       // slave to master: a unit, please, again
+        static constexpr int freeUnits = 13;        // master to slave: a list of free units waits
+        static constexpr int occupiedUnits = 23;    // master to slave: no unit is free, all found ones wait
+        static constexpr int unitChosen = 5;        // slave to master: the unit it took (maybe none) waits
+        static constexpr int unitFiled = 15;        // master to its mailbox: the choice is filed
+    };
+
     // Registers the instance: the first one of the process becomes master, later ones register
     // with it as slaves and ask for a unit. An instance left without a unit asks the master
     // again after askAgainAfterMs, by default once the master's checker has swept again.
@@ -44,7 +57,7 @@ public:
     int GetSender() const;
     // The own slot; 0 for an instance that found every slot taken and runs on its own.
     int GetPluginNumber() const;
-    // True after a list of free units (13), false after a list of occupied ones (23).
+    // True after a list of free units, false after a list of occupied ones.
     bool GetReceiveMode() const;
 
     std::shared_ptr<GlobalData> GetGlobalData() const;

@@ -19,23 +19,25 @@ bool isSerialCharacter(char c)
 {
     return c >= ' ' && c <= '~' && c != ';' && c != '=' && c != '/' && c != '\\';
 }
+} // namespace
 
-// The log lines of a failed "/info" or "/dinfo" read, with the probe result of the unit.
-void logFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
-                   const std::string& reply, const std::string& deviceName)
+void LogFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
+                   const std::string& reply, const std::string& deviceName, Error404Line error404Line)
 {
     const std::string probe = intToString(client.ProbeConnect());
     if (result < 0)
         WriteLog(101, "Error in " + operation + ", result < 0 " + probe, __FILE__, __LINE__, deviceName);
     if (ContainsError404(reply))
-        WriteLog(101, "Error in " + operation + ", find 404 " + probe, __FILE__, __LINE__, deviceName);
+        WriteLog(101,
+                 "Error in " + operation + ", find 404" +
+                     (error404Line == Error404Line::withProbe ? " " + probe : std::string()),
+                 __FILE__, __LINE__, deviceName);
     if (reply.size() < minimumDeviceInfoLength)
         WriteLog(101,
                  "Error in " + lengthLabel + ", length is " + intToString(static_cast<int>(reply.size())) +
                      " returned = " + reply + " " + probe,
                  __FILE__, __LINE__, deviceName);
 }
-} // namespace
 
 std::string GetRequest(const std::string& path, const std::string& address)
 {
@@ -93,7 +95,7 @@ int GetDevicePort(TCPIP& client, const std::string& deviceName)
     std::string reply;
     const int result = client.GetSite(infoPath, false, reply);
     if (result < 0 || ContainsError404(reply) || reply.size() < 5)
-        logFailedRead(client, "GetDevicePort", "CheckDeviceSequenz", result, reply, deviceName);
+        LogFailedRead(client, "GetDevicePort", "CheckDeviceSequenz", result, reply, deviceName);
 
     const int port = ParseDevicePort(reply);
     if (port == 0)
@@ -107,7 +109,7 @@ std::string GetSerialFromDevice(TCPIP& client, const std::string& deviceName)
     const int result = client.GetSite(deviceInfoPath, true, reply);
     if (result < 0 || ContainsError404(reply) || reply.size() < minimumDeviceInfoLength)
     {
-        logFailedRead(client, "GetSerialFromDevice", "GetSerialFromDevice", result, reply, deviceName);
+        LogFailedRead(client, "GetSerialFromDevice", "GetSerialFromDevice", result, reply, deviceName);
         return serialError;
     }
     const std::string serial = ParseSerial(reply);

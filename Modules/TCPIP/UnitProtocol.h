@@ -1,24 +1,31 @@
 // Every exchange with the unit, in one place: the paths, ports and texts on the wire, the
 // request framing, and the parsers of the reply fields that several modules read.
 //
-// | exchange                              | started by                  | what the plug-in relies on |
-// |---------------------------------------|-----------------------------|------------------------------------------|
-// | UDP discovery: discoveryRequest from  | Broadcast                   | each unit answers to
-// discoveryLocalPort  | | discoveryLocalPort to each interface's|                             | within 1 s,
-// naming itself in double      | | broadcast address, discoveryPort      |                             |
-// quotes after a colon, with the key word  | | UDP value datagrams                   | the unit, to the
-// device     | the value text: 14 groups of five        | |                                       | port that
-// "/info" names     | integers and the meter index             | | GET infoPath                          |
-// processor, DeviceFinder,    | the value text as body, "port"           | | | firmware update             |
-// (ParseDevicePort), "fileBsy", "dstate"   | | GET deviceInfoPath                    | processor,
-// DeviceFinder,    | >= minimumDeviceInfoLength bytes without | |                                       |
-// editor, firmware update     | "Error 404"; the key word, "{SNR: "      | | |                             |
-// (ParseSerial), "dname:", "mac:", "FWVer: "| | GET knobPath, knob13Path, balancePath | knob and balance
-// sends      | the unit applies the values; no reply    | |                                       | | is read
-// | | POST uploadPath, chunks of at most    | firmware update             | the unit assembles the image
-// named by    | | uploadChunkBytes ("dware", "fware")   |                             | Content-Name; no
-// reply is read           | | web page "http://" + address          | right-click menu            | the unit
-// serves a page                   |
+// clang-format off
+// | exchange                               | started by               | what the plug-in relies on                 |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | UDP discovery: discoveryRequest from   | Broadcast                | each unit answers to discoveryLocalPort    |
+// | discoveryLocalPort to each interface's |                          | within 1 s, naming itself in double        |
+// | broadcast address, discoveryPort       |                          | quotes after a colon, with the key word    |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | UDP value datagrams                    | the unit, to the device  | the value text: 14 groups of five          |
+// |                                        | port that "/info" names  | integers and the meter index               |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET infoPath                           | processor, DeviceFinder, | the value text as body, "port"             |
+// |                                        | firmware update          | (ParseDevicePort), "fileBsy", "dstate"     |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET deviceInfoPath                     | processor, DeviceFinder, | >= minimumDeviceInfoLength bytes without   |
+// |                                        | editor, firmware update  | "Error 404"; the key word, "{SNR: "        |
+// |                                        |                          | (ParseSerial), "dname:", "mac:", "FWVer: " |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | GET knobPath, knob13Path, balancePath  | knob and balance sends   | the unit applies the values; no reply      |
+// |                                        |                          | is read                                    |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | POST uploadPath, chunks of at most     | firmware update          | the unit assembles the image named by      |
+// | uploadChunkBytes ("dware", "fware")    |                          | Content-Name; no reply is read             |
+// |----------------------------------------|--------------------------|--------------------------------------------|
+// | web page "http://" + address           | right-click menu         | the unit serves a page                     |
+// clang-format on
 //
 // Every HTTP exchange goes to httpPort on its own connection, through TCPIP.
 #pragma once
@@ -71,6 +78,20 @@ bool IsValidSerial(const std::string& serial);
 // minimumDeviceInfoLength, holds "Error 404", has no "{SNR: " or the ten characters are
 // not a valid serial.
 std::string ParseSerial(const std::string& deviceInfoReply);
+
+// Whether the "find 404" line of a failed read ends in the probe result: the device search's does not.
+enum class Error404Line
+{
+    withProbe,
+    bare
+};
+
+// Logs (code 101) why a read of the unit failed, after probing the unit once more: a negative
+// result, "Error 404" in the reply, a reply shorter than minimumDeviceInfoLength. operation names
+// the first two lines, lengthLabel the last; the probe result ends them.
+void LogFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
+                   const std::string& reply, const std::string& deviceName,
+                   Error404Line error404Line = Error404Line::withProbe);
 
 // Reads "/info" until the unit closes and returns its device port (0 when none). Logs the
 // failures (code 101, and 99999 "ACHTUNG PORT NICHT GEFUNDEN" with the device name

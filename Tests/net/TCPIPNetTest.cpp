@@ -46,28 +46,35 @@ const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n
 
 using TCPIPNetTest = InstanceTest;
 
+// How GetSite reads the reply: until the peer closes, or with one read.
+enum class Read
+{
+    untilClose,
+    once
+};
+
 struct ReplyCase
 {
     const char* name;
     int host;
     std::optional<Shape> shape; // none: nothing listens, the connect is refused
-    bool oneRead;
+    Read read;
     int result;
     std::string received; // on success
     std::vector<std::string> log;
 };
 
 const ReplyCase replyCases[] = {
-    {"OneWriteUntilClose", 1, Shape::oneWrite, false, 1, reply, {}},
-    {"OneWriteOneRead", 2, Shape::oneWrite, true, 1, reply, {}},
-    {"TwoWritesUntilClose", 3, Shape::twoWrites, false, 1, reply, {}},
-    {"TwoWritesOneRead", 4, Shape::twoWrites, true, 1, reply.substr(0, reply.size() / 2), {}},
-    {"CloseWithoutReplyUntilClose", 5, Shape::closeSilently, false, 1, "", {}},
-    {"CloseWithoutReplyOneRead", 6, Shape::closeSilently, true, -8, "", {readFailed}},
-    {"RefusedUntilClose", 7, std::nullopt, false, -6, "", {connectFailed}},
-    {"RefusedOneRead", 8, std::nullopt, true, -6, "", {connectFailed}},
-    {"StalledUntilClose", 9, Shape::stall, false, -8, "", {downloadFailed, readFailed}},
-    {"StalledOneRead", 10, Shape::stall, true, -8, "", {readFailed}},
+    {"OneWriteUntilClose", 1, Shape::oneWrite, Read::untilClose, 1, reply, {}},
+    {"OneWriteOneRead", 2, Shape::oneWrite, Read::once, 1, reply, {}},
+    {"TwoWritesUntilClose", 3, Shape::twoWrites, Read::untilClose, 1, reply, {}},
+    {"TwoWritesOneRead", 4, Shape::twoWrites, Read::once, 1, reply.substr(0, reply.size() / 2), {}},
+    {"CloseWithoutReplyUntilClose", 5, Shape::closeSilently, Read::untilClose, 1, "", {}},
+    {"CloseWithoutReplyOneRead", 6, Shape::closeSilently, Read::once, -8, "", {readFailed}},
+    {"RefusedUntilClose", 7, std::nullopt, Read::untilClose, -6, "", {connectFailed}},
+    {"RefusedOneRead", 8, std::nullopt, Read::once, -6, "", {connectFailed}},
+    {"StalledUntilClose", 9, Shape::stall, Read::untilClose, -8, "", {downloadFailed, readFailed}},
+    {"StalledOneRead", 10, Shape::stall, Read::once, -8, "", {readFailed}},
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out)
@@ -92,7 +99,7 @@ TEST_P(ReplyShapes, GiveTheirResultReplyAndLogLines)
 
     std::string received = "stale";
     const auto start = Clock::now();
-    EXPECT_EQ(client.GetSite("/info", c.oneRead, received), c.result);
+    EXPECT_EQ(client.GetSite("/info", c.read == Read::once, received), c.result);
     const double seconds = secondsSince(start);
 
     EXPECT_EQ(received, c.received);

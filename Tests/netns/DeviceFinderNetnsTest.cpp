@@ -81,13 +81,12 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class DeviceFinderNetns : public ::testing::Test
+class DeviceFinderNetns : public EmptySettingsTest
 {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        std::filesystem::remove_all(testAppData(), error);
+        EmptySettingsTest::SetUp();
         data->isMaster = true;
     }
 
@@ -115,6 +114,13 @@ enum class Outcome
     chooseDevice
 };
 
+// Whether the search swept the subnets by broadcast.
+enum class Sweep
+{
+    none,
+    ran
+};
+
 struct SearchCase
 {
     const char* title;
@@ -124,7 +130,7 @@ struct SearchCase
     std::string fault; // control command for every unit
     int result;
     Outcome outcome;
-    bool swept;
+    Sweep sweep;
     // Per unit in the order the sweep recorded them (started order when there was no sweep).
     std::vector<std::vector<std::string>> wire;
     // "#k": the k-th unit in that order; else the literal address.
@@ -158,7 +164,7 @@ const SearchCase searchCases[] = {
      "",
      1,
      Outcome::connected,
-     false,
+     Sweep::none,
      {taken},
      Bench::unit1,
      {"1:::CheckAndLoad Result", "35:::Device gefunden ", doneLine}},
@@ -169,7 +175,7 @@ const SearchCase searchCases[] = {
      "",
      1,
      Outcome::connected,
-     true,
+     Sweep::ran,
      {taken},
      Bench::unit1,
      {"-4:::CheckAndLoad Result", "35::: Mit Broadcast Device gefunden ", doneLine}},
@@ -180,7 +186,7 @@ const SearchCase searchCases[] = {
      "",
      -1,
      Outcome::nothing,
-     true,
+     Sweep::ran,
      {},
      "",
      {"-4:::CheckAndLoad Result", doneLine}},
@@ -191,7 +197,7 @@ const SearchCase searchCases[] = {
      "",
      1,
      Outcome::connected,
-     true,
+     Sweep::ran,
      {taken, untouched},
      "#1",
      {"-4:::CheckAndLoad Result", "35::: Mit Broadcast Device gefunden ", doneLine}},
@@ -202,7 +208,7 @@ const SearchCase searchCases[] = {
      "",
      1,
      Outcome::chooseDevice,
-     true,
+     Sweep::ran,
      {checkedOnly, checkedOnly},
      "#2",
      {"-4:::CheckAndLoad Result"}},
@@ -213,7 +219,7 @@ const SearchCase searchCases[] = {
      "",
      1,
      Outcome::oneOtherDevice,
-     true,
+     Sweep::ran,
      {{"probe", "/dinfo", "probe", "/dinfo"}},
      Bench::unit1,
      {"-1:::CheckAndLoad Result"}},
@@ -224,7 +230,7 @@ const SearchCase searchCases[] = {
      R"({"cmd": "fault", "mode": "error404", "path": "/dinfo"})",
      1,
      Outcome::moreThanOne,
-     true,
+     Sweep::ran,
      {invalidReply, invalidReply},
      "#2",
      {"-4:::CheckAndLoad Result", "101:::Error in CheckRightDevice, find 404", lengthLine(reply404),
@@ -236,7 +242,7 @@ const SearchCase searchCases[] = {
      R"({"cmd": "fault", "mode": "short", "bytes": 199, "path": "/dinfo"})",
      -1,
      Outcome::nothing,
-     true,
+     Sweep::ran,
      {{"probe", "/dinfo", "probe", "probe", "/dinfo", "probe"}},
      Bench::unit1,
      {"101:::Error in CheckRightDevice, length is 199 returned = {reply} 1", notRightLine,
@@ -249,7 +255,7 @@ const SearchCase searchCases[] = {
      R"({"cmd": "fault", "mode": "error404", "path": "/dinfo", "count": 1})",
      1,
      Outcome::connected,
-     true,
+     Sweep::ran,
      {{"probe", "/dinfo", "probe", "probe", "/dinfo", "/dinfo", "/info"}},
      Bench::unit1,
      {"101:::Error in CheckRightDevice, find 404", lengthLine(reply404), notRightLine,
@@ -261,7 +267,7 @@ const SearchCase searchCases[] = {
      R"({"cmd": "fault", "mode": "refuse"})",
      -2,
      Outcome::nothing,
-     true,
+     Sweep::ran,
      {untouched},
      Bench::unit1,
      {"-2:::CheckAndLoad Result", doneLine}},
@@ -272,7 +278,7 @@ const SearchCase searchCases[] = {
      "",
      -1,
      Outcome::nothing,
-     true,
+     Sweep::ran,
      {},
      Bench::silentDrop,
      {"-2:::CheckAndLoad Result", doneLine},
@@ -331,7 +337,7 @@ TEST_P(DeviceSearch, EndsAsExpected)
     {
         EXPECT_EQ(settledWireOf(*order[k], c.wire[k]), c.wire[k])
             << "unit #" << k + 1 << " " << order[k]->address;
-        EXPECT_EQ(order[k]->events("udp_in").empty(), !c.swept) << order[k]->address;
+        EXPECT_EQ(order[k]->events("udp_in").empty(), c.sweep == Sweep::none) << order[k]->address;
     }
 
     std::string address = c.addressAfter;

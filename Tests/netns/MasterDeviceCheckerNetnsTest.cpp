@@ -22,13 +22,12 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-class MasterDeviceCheckerNetns : public ::testing::Test
+class MasterDeviceCheckerNetns : public EmptySettingsTest
 {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        std::filesystem::remove_all(testAppData(), error);
+        EmptySettingsTest::SetUp();
         data->isMaster = true;
     }
 

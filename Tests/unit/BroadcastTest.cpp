@@ -18,27 +18,34 @@ TEST(Broadcast, ParseIpv4PlacesEachPartInItsByte)
 
 TEST(Broadcast, ParseReplyTakesTheQuotedNameAfterTheColon)
 {
+    enum class Reply
+    {
+        ignored,
+        taken
+    };
     struct Case
     {
         std::string reply;
-        bool taken;
+        Reply outcome;
         std::string name;
     };
     const Case cases[] = {
-        {"x:\"VELLACOR 7\"", true, "VELLACOR 7"},
-        {"Name: \"VELLACOR 0815\" ready", true, "VELLACOR 0815"},
-        {"VELLACOR without a colon", false, ""},
-        {"x:\"DALMORICON 7\" VELLACOR", true, "DALMORICON 7"}, // the key word may follow the name
-        {"x:\"vellacor 7\"", false, ""},                       // case-sensitive
-        {"VELLACOR:\"other\"", false, ""},                     // the key word before the colon does not count
-        {"x:VELLACOR no quotes", true, ":VELLACOR no quotes"}, // no quote: nothing dropped, all of it is the name
-        {":\"VELLACOR", true, "VELLACOR"},
+        {"x:\"VELLACOR 7\"", Reply::taken, "VELLACOR 7"},
+        {"Name: \"VELLACOR 0815\" ready", Reply::taken, "VELLACOR 0815"},
+        {"VELLACOR without a colon", Reply::ignored, ""},
+        {"x:\"DALMORICON 7\" VELLACOR", Reply::taken, "DALMORICON 7"}, // the key word may follow the name
+        {"x:\"vellacor 7\"", Reply::ignored, ""},                      // case-sensitive
+        {"VELLACOR:\"other\"", Reply::ignored, ""}, // the key word before the colon does not count
+        {"x:VELLACOR no quotes", Reply::taken,
+         ":VELLACOR no quotes"}, // no quote: nothing dropped, all of it is the name
+        {":\"VELLACOR", Reply::taken, "VELLACOR"},
     };
     for (const auto& c : cases)
     {
         std::string name;
-        EXPECT_EQ(ParseDiscoveryReply(c.reply, "VELLACOR", name), c.taken) << c.reply;
-        if (c.taken)
+        const bool taken = c.outcome == Reply::taken;
+        EXPECT_EQ(ParseDiscoveryReply(c.reply, "VELLACOR", name), taken) << c.reply;
+        if (taken)
         {
             EXPECT_EQ(name, c.name) << c.reply;
         }

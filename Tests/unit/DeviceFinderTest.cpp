@@ -14,15 +14,9 @@
 
 namespace
 {
-class DeviceFinderName : public ::testing::Test
+class DeviceFinderName : public EmptySettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(testAppData(), error);
-    }
-
     std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
     std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
     std::shared_ptr<SafeAndLoad> files = std::make_shared<SafeAndLoad>(*data, *product);

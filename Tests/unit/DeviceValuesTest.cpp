@@ -125,13 +125,18 @@ TEST(DeviceValues, ParseTable)
         DeviceValues::Column column;
         float value;
     };
+    enum class Ranges
+    {
+        unknown,
+        known
+    };
     struct Case
     {
         const char* what;
         std::string text;
         std::vector<Cell> cells;
         float needle; // after one parse
-        bool rangesKnown;
+        Ranges ranges;
     };
     // valueText with one group's five numbers replaced.
     auto withGroup = [](int meter, const std::string& group, const std::string& numbers)
@@ -147,7 +152,7 @@ TEST(DeviceValues, ParseTable)
          info,
          {{0, DeviceValues::maximum, 100}, {13, DeviceValues::current, 13}, {13, DeviceValues::changed, 1}},
          0.24f,
-         true},
+         Ranges::known},
         {"negative numbers and a changed flag",
          withGroup(99, "5, 101, 1, 7, 1", "-13, 12, -24, 0, 1"),
          {{1, DeviceValues::current, -13},
@@ -155,34 +160,34 @@ TEST(DeviceValues, ParseTable)
           {1, DeviceValues::changed, 1},
           {2, DeviceValues::maximum, 102}},
          0.12f,
-         true},
+         Ranges::known},
         {"cut inside the first group",
          "{\"u\":[[7, 9",
          {{0, DeviceValues::current, 7}, {0, DeviceValues::maximum, 9}, {0, DeviceValues::minimum, 0}},
          -0.82f,
-         true},
+         Ranges::known},
         {"no meter",
          valueText(99).substr(0, valueText(99).find("]]") + 2),
          {{13, DeviceValues::maximum, 113}},
          -0.82f,
-         true},
-        {"meter above the table", valueText(300), {}, 0.76f, true},
-        {"meter below the table", valueText(-5), {}, -0.82f, true},
+         Ranges::known},
+        {"meter above the table", valueText(300), {}, 0.76f, Ranges::known},
+        {"meter below the table", valueText(-5), {}, -0.82f, Ranges::known},
         {"numbers beyond int saturate",
          withGroup(1, "0, 100, 0, 7, 0", "99999999999, -99999999999, 0, 7, 0"),
          {{0, DeviceValues::current, 2147483647.0f}, {0, DeviceValues::maximum, -2147483648.0f}},
          -0.8093333f,
-         false},
+         Ranges::unknown},
         {"an error page",
          "<html><body>Error 404: Not Found</body></html>",
          {{0, DeviceValues::maximum, 0}},
          -0.82f,
-         false},
+         Ranges::unknown},
         {"rows past the 14 reported stay empty",
          valueText(0),
          {{14, DeviceValues::current, 0}},
          -0.82f,
-         true},
+         Ranges::known},
     };
     for (const auto& c : cases)
     {
@@ -190,6 +195,6 @@ TEST(DeviceValues, ParseTable)
         EXPECT_NEAR(values.ParseDeviceValues(c.text), c.needle, 1e-6) << c.what;
         for (const auto& cell : c.cells)
             EXPECT_EQ(values.value(cell.row, cell.column), cell.value) << c.what << ", row " << cell.row;
-        EXPECT_EQ(values.rangesKnown(), c.rangesKnown) << c.what;
+        EXPECT_EQ(values.rangesKnown(), c.ranges == Ranges::known) << c.what;
     }
 }

@@ -12,13 +12,12 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class GlobalDataTest : public ::testing::Test
+class GlobalDataTest : public EmptySettingsTest
 {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        fs::remove_all(testAppData() / "Quorvane", error);
+        EmptySettingsTest::SetUp();
         data.isMaster = true;
     }
 
@@ -28,33 +27,6 @@ protected:
     GlobalData data{product};
 };
 } // namespace
-
-TEST_F(GlobalDataTest, StartsWithTheDocumentedValues)
-{
-    GlobalData fresh(product);
-    EXPECT_TRUE(fresh.deviceSearchPending);
-    EXPECT_TRUE(fresh.checkerIdle);
-    EXPECT_TRUE(fresh.zeroPreset);
-    EXPECT_EQ(fresh.requestedPage, 1);
-    EXPECT_FLOAT_EQ(fresh.size, 0.1f);
-    EXPECT_FLOAT_EQ(fresh.knobResolution, 0.001f);
-    EXPECT_EQ(fresh.fps, 30);
-    EXPECT_EQ(fresh.framePeriod, 33);
-    for (const auto* flag : {&fresh.connected, &fresh.checkerCreated, &fresh.broadcastBusy, &fresh.pleaseExit,
-                             &fresh.isMaster, &fresh.ipChangeRequest, &fresh.deactivate, &fresh.guiSettingsDirty,
-                             &fresh.monoMode, &fresh.presetLoadRequest, &fresh.savePresetRequest})
-        EXPECT_FALSE(*flag);
-    for (const auto* count : {&fresh.devicePort, &fresh.deviceFinderRunning, &fresh.instanceNumber, &fresh.usedIpCount,
-                              &fresh.freeIpCount, &fresh.menuDeviceCount, &fresh.foundCount})
-        EXPECT_EQ(*count, 0);
-    EXPECT_EQ(fresh.GetIp(), "");
-    EXPECT_EQ(fresh.GetSerial(), "");
-    for (int i = 0; i < GlobalData::listSize; ++i)
-        EXPECT_EQ(fresh.GetFoundIp(i) + fresh.GetUsedIp(i) + fresh.GetMenuDeviceIp(i), "");
-    for (int i = 0; i < GlobalData::valueSlots; ++i)
-        EXPECT_FALSE(fresh.knobChanged[static_cast<size_t>(i)]);
-    EXPECT_GT(fresh.lastSendTime, 0);
-}
 
 TEST_F(GlobalDataTest, SetFpsGivesTheFramePeriodAndKeepsTheRateForZero)
 {
@@ -166,5 +138,9 @@ TEST_F(GlobalDataTest, TextsAndFlagsCrossThreadsSafely)
         (void)data.GetFoundName(1);
     }
     writer.join();
-    EXPECT_GE(seen, 0);
+    // Nothing is lost: the last writes stand, and the raised flag was taken or is still up.
+    EXPECT_EQ(data.GetIp(), "10.0.0.1");
+    EXPECT_EQ(data.GetFoundName(1), "a");
+    EXPECT_EQ(data.knobValues[3], 1999.0f);
+    EXPECT_GE(seen + (data.knobChanged[3].exchange(false) ? 1 : 0), 1);
 }

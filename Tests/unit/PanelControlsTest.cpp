@@ -145,24 +145,30 @@ TEST_F(PanelControlsTest, ADisabledButtonOrOneInADisabledParentIgnoresClicks)
 
 TEST_F(PanelControlsTest, DeactivatedButtonsDrawGreyCopiesOfTheirImages)
 {
+    enum class Button
+    {
+        active,
+        deactivated
+    };
     struct Case
     {
-        bool deactivated;
+        Button button;
         int state;
         juce::Colour expected;
     };
     // Grey is the average of the three channels: 240 / 3 and 120 / 3.
-    const Case cases[] = {{false, 1, juce::Colour(240, 0, 0)},
-                          {false, 0, juce::Colour(0, 0, 120)},
-                          {true, 1, juce::Colour(80, 80, 80)},
-                          {true, 0, juce::Colour(40, 40, 40)}};
+    const Case cases[] = {{Button::active, 1, juce::Colour(240, 0, 0)},
+                          {Button::active, 0, juce::Colour(0, 0, 120)},
+                          {Button::deactivated, 1, juce::Colour(80, 80, 80)},
+                          {Button::deactivated, 0, juce::Colour(40, 40, 40)}};
     MyImageButton button(onImage, offImage, data, MyImageButton::deactivateId);
     button.setSize(236, 236);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.deactivated ? "deactivated" : "active") + ", state " +
+        const bool deactivated = c.button == Button::deactivated;
+        SCOPED_TRACE(std::string(deactivated ? "deactivated" : "active") + ", state " +
                      std::to_string(c.state));
-        data.deactivate = c.deactivated;
+        data.deactivate = deactivated;
         button.SetState(c.state);
         EXPECT_EQ(paintOf(button).getPixelAt(118, 118), c.expected);
     }

@@ -31,6 +31,8 @@ namespace
 const std::string unitA = "127.0.0.2";
 const std::string unitB = "127.0.0.3";
 
+using Code = PluginCommunication::Code;
+
 struct Message
 {
     int code, sender, target;
@@ -118,13 +120,12 @@ struct Plugin
     std::unique_ptr<PluginCommunication> communication;
 };
 
-class PluginCommunicationTest : public ::testing::Test
+class PluginCommunicationTest : public EmptySettingsTest
 {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        fs::remove_all(testAppData() / "Quorvane", error);
+        EmptySettingsTest::SetUp();
         firstLogLine = logEntries("Vellacor").size();
     }
 
@@ -182,12 +183,12 @@ protected:
     // The master has filed the address of that slot and acknowledged it.
     bool served(int slot, int from = 0) const
     {
-        const int selected = messages.find({5, slot, 1}, from);
+        const int selected = messages.find({Code::unitChosen, slot, 1}, from);
         if (selected < 0)
             return false;
         const auto list = messages.all();
         return std::any_of(list.begin() + selected, list.end(),
-                           [](const Message& m) { return m.code == 15 && m.target == 1; });
+                           [](const Message& m) { return m.code == Code::unitFiled && m.target == 1; });
     }
 
     // Served again after it sent request.
@@ -256,12 +257,16 @@ TEST_P(PluginCommunicationRegistrationTest, RunsTheWholeSequenceAndTheSlaveTakes
     ASSERT_TRUE(tickUntil([&] { return served(2) && master.communication->GetMessage(1) == 0; }));
     tickFor(50ms);
 
-    EXPECT_EQ(messages.all(), (std::vector<Message>{
-                                  {1, 2, 1}, {11, 1, 2}, {3, 2, 1}, {c.reply, 1, 2}, {5, 2, 1}, {15, 1, 1}}));
+    EXPECT_EQ(messages.all(), (std::vector<Message>{{Code::registerRequest, 2, 1},
+                                                    {Code::registerAccepted, 1, 2},
+                                                    {Code::firstUnitRequest, 2, 1},
+                                                    {c.reply, 1, 2},
+                                                    {Code::unitChosen, 2, 1},
+                                                    {Code::unitFiled, 1, 1}}));
     EXPECT_EQ(slave.slot(), 2);
     EXPECT_FALSE(slave.data->isMaster);
     EXPECT_EQ(slave.data->instanceNumber, 2);
-    EXPECT_EQ(slave.communication->GetReceiveMode(), c.reply == 13);
+    EXPECT_EQ(slave.communication->GetReceiveMode(), c.reply == Code::freeUnits);
     EXPECT_EQ(master.data->GetUsedIp(2), c.taken);
     EXPECT_EQ(master.data->usedIpCount, 2);
     EXPECT_FALSE(slave.data->moreThanOneRequest || slave.data->allOccupiedRequest);
@@ -285,23 +290,25 @@ TEST_P(PluginCommunicationRegistrationTest, RunsTheWholeSequenceAndTheSlaveTakes
 
 INSTANTIATE_TEST_SUITE_P(
     HandOver, PluginCommunicationRegistrationTest,
-    ::testing::Values(HandOverCase{"OneFreeUnit", {unitA, unitB}, {unitB}, "", 13, unitB},
-                      HandOverCase{
-                          "StoredUnitAmongTheFree", {unitA, unitB}, {unitA, unitB}, unitB, 13, unitB},
-                      HandOverCase{"OneOccupiedUnit", {unitA}, {}, "", 23, unitA},
-                      HandOverCase{"CheckerNotRunYet", {}, {}, "", 23, ""},
-                      HandOverCase{"CheckerFoundNothing", {""}, {}, "", 23, ""}),
+    ::testing::Values(
+        HandOverCase{"OneFreeUnit", {unitA, unitB}, {unitB}, "", Code::freeUnits, unitB},
+        HandOverCase{"StoredUnitAmongTheFree", {unitA, unitB}, {unitA, unitB}, unitB, Code::freeUnits, unitB},
+        HandOverCase{"OneOccupiedUnit", {unitA}, {}, "", Code::occupiedUnits, unitA},
+        HandOverCase{"CheckerNotRunYet", {}, {}, "", Code::occupiedUnits, ""},
+        HandOverCase{"CheckerFoundNothing", {""}, {}, "", Code::occupiedUnits, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The parameter is the master's reply: a list of free units or of occupied ones.
 class PluginCommunicationDialogTest : public PluginCommunicationTest,
-                                      public ::testing::WithParamInterface<std::pair<int, bool>>
+                                      public ::testing::WithParamInterface<int>
 {
 };
 
 // Several units in the list: the slave asks the editor's dialog and takes the unit chosen there.
 TEST_P(PluginCommunicationDialogTest, TakesTheUnitChosenInTheDialog)
 {
-    const auto [reply, unitsFree] = GetParam();
+    const int reply = GetParam();
+    const bool unitsFree = reply == Code::freeUnits;
     Plugin& master = create();
     master.setCheckerLists({unitA, unitB},
                            unitsFree ? std::vector<std::string>{unitA, unitB} : std::vector<std::string>{});
@@ -313,7 +320,7 @@ TEST_P(PluginCommunicationDialogTest, TakesTheUnitChosenInTheDialog)
     EXPECT_EQ(slave.data->GetFoundIp(1), unitA);
     EXPECT_EQ(slave.data->GetFoundIp(2), unitB);
     tickFor(50ms);
-    EXPECT_EQ(messages.find({5, 2, 1}), -1) << "no answer before the dialog closes";
+    EXPECT_EQ(messages.find({Code::unitChosen, 2, 1}), -1) << "no answer before the dialog closes";
 
     slave.data->SetIp(unitB);
     slave.data->deviceDialogOpen = false;
@@ -328,9 +335,9 @@ TEST_P(PluginCommunicationDialogTest, TakesTheUnitChosenInTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PluginCommunicationDialogTest,
-                         ::testing::Values(std::make_pair(13, true), std::make_pair(23, false)),
+                         ::testing::Values(Code::freeUnits, Code::occupiedUnits),
                          [](const auto& param)
-                         { return param.param.second ? "FreeUnits" : "OccupiedUnits"; });
+                         { return param.param == Code::freeUnits ? "FreeUnits" : "OccupiedUnits"; });
 
 // A slave waiting for the dialog stops waiting when it is destroyed or the process exits.
 TEST_F(PluginCommunicationTest, TheDialogWaitEndsOnShutdown)
@@ -362,7 +369,7 @@ TEST_F(PluginCommunicationTest, TheDialogWaitEndsOnShutdown)
         EXPECT_EQ(threadsEnded(), endedBefore + 1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
         tickFor(50ms);
-        EXPECT_EQ(messages.find({5, 2, 1}), -1);
+        EXPECT_EQ(messages.find({Code::unitChosen, 2, 1}), -1);
         EXPECT_EQ(master.data->GetUsedIp(2), "");
         destroy(master);
     }
@@ -379,21 +386,21 @@ TEST_F(PluginCommunicationTest, RequestsWaitForABusyCheckerAndNoneIsLost)
 
     master.data->checkerIdle = false;
     Plugin& third = create();
-    ASSERT_TRUE(tickUntil([&] { return master.communication->GetMessage(1) == 3; }));
+    ASSERT_TRUE(tickUntil([&] { return master.communication->GetMessage(1) == Code::firstUnitRequest; }));
     // What the editor does when the user types an address in a slave.
     second.data->deviceSearchPending = true;
     second.data->ipListRequest = true;
     tickFor(150ms);
-    EXPECT_EQ(master.communication->GetMessage(1), 3);
-    EXPECT_EQ(messages.find({4, 2, 1}), -1);
-    EXPECT_EQ(messages.countTo(3, {13, 23}), 0);
+    EXPECT_EQ(master.communication->GetMessage(1), Code::firstUnitRequest);
+    EXPECT_EQ(messages.find({Code::unitRequest, 2, 1}), -1);
+    EXPECT_EQ(messages.countTo(3, {Code::freeUnits, Code::occupiedUnits}), 0);
 
     master.data->checkerIdle = true;
     const int from = messages.size();
-    ASSERT_TRUE(tickUntil([&] { return served(3, from) && servedAfter({4, 2, 1}); }));
-    EXPECT_LT(messages.find({13, 1, 3}, from), messages.find({4, 2, 1}, from));
-    EXPECT_EQ(messages.countTo(3, {13, 23}), 1);
-    EXPECT_EQ(messages.countTo(2, {13, 23}), 2);
+    ASSERT_TRUE(tickUntil([&] { return served(3, from) && servedAfter({Code::unitRequest, 2, 1}); }));
+    EXPECT_LT(messages.find({Code::freeUnits, 1, 3}, from), messages.find({Code::unitRequest, 2, 1}, from));
+    EXPECT_EQ(messages.countTo(3, {Code::freeUnits, Code::occupiedUnits}), 1);
+    EXPECT_EQ(messages.countTo(2, {Code::freeUnits, Code::occupiedUnits}), 2);
     EXPECT_EQ(master.data->GetUsedIp(3), unitA);
     EXPECT_EQ(master.data->usedIpCount, 3);
     EXPECT_TRUE(third.data->connected);
@@ -426,14 +433,14 @@ TEST_F(PluginCommunicationTest, AnInstanceWithoutAUnitAsksAgainAfterTheNextCheck
     EXPECT_FALSE(slave.data->connected);
 
     master.setCheckerLists({unitA}, {unitA});
-    ASSERT_TRUE(tickUntil([&] { return servedAfter({4, 2, 1}); }));
+    ASSERT_TRUE(tickUntil([&] { return servedAfter({Code::unitRequest, 2, 1}); }));
     EXPECT_TRUE(slave.data->connected);
     EXPECT_GE(std::chrono::steady_clock::now() - emptyAnswer, askAgainAfter);
-    EXPECT_EQ(messages.countTo(1, {4}), 1);
+    EXPECT_EQ(messages.countTo(1, {Code::unitRequest}), 1);
     EXPECT_EQ(master.data->GetUsedIp(2), unitA);
 
     tickFor(2 * askAgainAfter);
-    EXPECT_EQ(messages.countTo(1, {4}), 1) << "an instance with a unit does not ask again";
+    EXPECT_EQ(messages.countTo(1, {Code::unitRequest}), 1) << "an instance with a unit does not ask again";
 }
 
 TEST_F(PluginCommunicationTest, AGoneSlavesWaitingRequestIsDropped)
@@ -442,7 +449,7 @@ TEST_F(PluginCommunicationTest, AGoneSlavesWaitingRequestIsDropped)
     master.setCheckerLists({unitA}, {unitA});
     master.data->checkerIdle = false;
     Plugin& leaving = create();
-    ASSERT_TRUE(tickUntil([&] { return master.communication->GetMessage(1) == 3; }));
+    ASSERT_TRUE(tickUntil([&] { return master.communication->GetMessage(1) == Code::firstUnitRequest; }));
 
     destroy(leaving);
     EXPECT_EQ(master.communication->GetMessage(1), 0);
@@ -451,7 +458,8 @@ TEST_F(PluginCommunicationTest, AGoneSlavesWaitingRequestIsDropped)
     const int from = messages.size();
     ASSERT_TRUE(tickUntil([&] { return served(2, from); }));
     EXPECT_EQ(next.slot(), 2);
-    EXPECT_EQ(messages.countTo(2, {13, 23}), 1) << "only the new instance's own request is answered";
+    EXPECT_EQ(messages.countTo(2, {Code::freeUnits, Code::occupiedUnits}), 1)
+        << "only the new instance's own request is answered";
 }
 
 // The master goes while a slave's request waits: the next master serves it from mailbox 1.
@@ -465,7 +473,7 @@ TEST_F(PluginCommunicationTest, ANewMasterTakesOverOnlyWhenTheOldOneIsGone)
 
     first.data->checkerIdle = false;
     Plugin& third = create();
-    ASSERT_TRUE(tickUntil([&] { return first.communication->GetMessage(1) == 3; }));
+    ASSERT_TRUE(tickUntil([&] { return first.communication->GetMessage(1) == Code::firstUnitRequest; }));
     tickFor(100ms);
     EXPECT_FALSE(second.data->isMaster) << "a busy master is not taken over";
 
@@ -476,7 +484,7 @@ TEST_F(PluginCommunicationTest, ANewMasterTakesOverOnlyWhenTheOldOneIsGone)
     EXPECT_FALSE(third.data->isMaster);
     EXPECT_EQ(second.slot(), 2);
     EXPECT_EQ(second.folder().filename(), "1");
-    EXPECT_EQ(messages.find({13, 2, 3}, from), from);
+    EXPECT_EQ(messages.find({Code::freeUnits, 2, 3}, from), from);
     EXPECT_EQ(third.tcpip->GetIp(), unitB);
     EXPECT_EQ(second.data->GetUsedIp(3), unitB);
     const auto lines = newLogLines();
@@ -555,7 +563,7 @@ TEST_F(PluginCommunicationTest, DeletionTable)
                 const int slot = plugin->slot();
                 EXPECT_TRUE(tickUntil(
                     [&] {
-                        return messages.find({13, masterSlot, slot}, from) >= 0;
+                        return messages.find({Code::freeUnits, masterSlot, slot}, from) >= 0;
                     }))
                     << name;
             }

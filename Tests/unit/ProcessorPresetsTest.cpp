@@ -87,10 +87,20 @@ TEST_F(ProcessorPresetsTest, ANewPresetIsWrittenAtOnceWithoutDeactivate)
 
 TEST_F(ProcessorPresetsTest, AnExistingPresetIsReplacedOnlyWhenTheAnswerIsOk)
 {
-    const std::pair<int, bool> answers[] = {{1, true}, {2, false}, {0, false}};
+    enum class File
+    {
+        kept,
+        replaced
+    };
+    struct Case
+    {
+        int answer;
+        File file;
+    };
+    const Case cases[] = {{1, File::replaced}, {2, File::kept}, {0, File::kept}};
     setKnobs(processor, exampleKnobs);
     setSwitches(processor, "1010");
-    for (const auto& [answer, replaced] : answers)
+    for (const auto& [answer, file] : cases)
     {
         SCOPED_TRACE("answer " + std::to_string(answer));
         write(folder / "old.fxb", "old");
@@ -106,7 +116,7 @@ TEST_F(ProcessorPresetsTest, AnExistingPresetIsReplacedOnlyWhenTheAnswerIsOk)
 
         pendingAnswer(answer);
         EXPECT_TRUE(data.presetSaved);
-        EXPECT_EQ(fileBytes(folder / "old.fxb"), replaced ? examplePreset : "old");
+        EXPECT_EQ(fileBytes(folder / "old.fxb"), file == File::replaced ? examplePreset : "old");
     }
 }
 
@@ -138,28 +148,35 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
     std::string oneMiB = "<Root><Knob0>0.5</Knob0></Root>";
     oneMiB += std::string(1024 * 1024 - oneMiB.size(), ' ');
 
+    // Every case starts with a restored state waiting to be sent.
+    enum class RestoredState
+    {
+        waiting,
+        dropped
+    };
     struct Case
     {
         const char* name;
         std::string file;
         KnobValues knobsAfter;
         std::string switchesAfter; // Hz60 Hz120 EqComp Bypass; every case starts at "0101"
-        bool stateArrivedAfter;    // every case starts with a restored state waiting
+        RestoredState restoredState;
     };
     const Case cases[] = {
-        {"a saved preset", examplePreset, exampleKnobs, "1010", true},
+        {"a saved preset", examplePreset, exampleKnobs, "1010", RestoredState::waiting},
         {"<Root> at the first character; 15 applied as 1 and the push cancelled; Deactivate and AutoGain "
          "ignored",
-         plain, plainKnobs, "1001", false},
-        {"a text without <Root>", "<Preset><Knob0>0.5</Knob0></Preset>", before, "0101", true},
+         plain, plainKnobs, "1001", RestoredState::dropped},
+        {"a text without <Root>", "<Preset><Knob0>0.5</Knob0></Preset>", before, "0101",
+         RestoredState::waiting},
         {"text before <Root>", "junk <Root><Knob3>0.4</Knob3><EqComp></EqComp></Root>",
-         withKnob(before, 3, 0.4f), "0101", true},
-        {"not XML after <Root>", "<Root><Knob0>0.5</Knob1>", before, "0101", true},
+         withKnob(before, 3, 0.4f), "0101", RestoredState::waiting},
+        {"not XML after <Root>", "<Root><Knob0>0.5</Knob1>", before, "0101", RestoredState::waiting},
         {"a knob text without a number", "<Root><Knob2>x</Knob2><Knob4>0.9</Knob4></Root>",
-         withKnob(before, 4, 0.9f), "0101", false},
-        {"an empty knob", "<Root><Knob2></Knob2></Root>", before, "0101", false},
-        {"exactly 1 MiB", oneMiB, withKnob(before, 0, 0.5f), "0101", true},
-        {"over 1 MiB", oneMiB + " ", before, "0101", true},
+         withKnob(before, 4, 0.9f), "0101", RestoredState::dropped},
+        {"an empty knob", "<Root><Knob2></Knob2></Root>", before, "0101", RestoredState::dropped},
+        {"exactly 1 MiB", oneMiB, withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
+        {"over 1 MiB", oneMiB + " ", before, "0101", RestoredState::waiting},
     };
     for (const auto& c : cases)
     {
@@ -178,7 +195,7 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
         EXPECT_EQ(switchesOf(data), c.switchesAfter);
         EXPECT_EQ(switchesOf(*processor.GetGlobalData()), c.switchesAfter);
         EXPECT_FALSE(data.deactivate);
-        EXPECT_EQ(processor.IsStateArrived(), c.stateArrivedAfter);
+        EXPECT_EQ(processor.IsStateArrived(), c.restoredState == RestoredState::waiting);
     }
 }
 

@@ -82,15 +82,21 @@ TEST_F(ProcessorStateTest, ParametersAreTheNineKnobsWithTheirNamesAndValueTexts)
 TEST_F(ProcessorStateTest, SetParameterStoresTheHostValueForTheKnobToFollow)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    enum class Value
+    {
+        ignored,
+        stored
+    };
     struct Case
     {
         int index;
         float value;
-        bool stored;
+        Value outcome;
     };
-    const Case cases[] = {{0, 0.5f, true},   {3, 1.0f, true},  {4, 0.0f, true},   {0, -0.1f, false},
-                          {7, -0.1f, false}, {8, -0.2f, true}, {9, -0.3f, true},  {4, nan, false},
-                          {8, nan, false},   {19, 0.4f, true}, {20, 0.5f, false}, {-1, 0.5f, false}};
+    const Case cases[] = {{0, 0.5f, Value::stored},   {3, 1.0f, Value::stored},   {4, 0.0f, Value::stored},
+                          {0, -0.1f, Value::ignored}, {7, -0.1f, Value::ignored}, {8, -0.2f, Value::stored},
+                          {9, -0.3f, Value::stored},  {4, nan, Value::ignored},   {8, nan, Value::ignored},
+                          {19, 0.4f, Value::stored},  {20, 0.5f, Value::ignored}, {-1, 0.5f, Value::ignored}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE("index " + std::to_string(c.index) + " value " + std::to_string(c.value));
@@ -101,7 +107,7 @@ TEST_F(ProcessorStateTest, SetParameterStoresTheHostValueForTheKnobToFollow)
         processor.setParameter(c.index, c.value);
         for (int i = 0; i < GlobalData::valueSlots; ++i)
         {
-            const bool here = c.stored && i == c.index;
+            const bool here = c.outcome == Value::stored && i == c.index;
             EXPECT_EQ(data.knobChanged[static_cast<size_t>(i)], here) << "slot " << i;
             EXPECT_EQ(data.knobValues[static_cast<size_t>(i)], here ? c.value : 0.25f) << "slot " << i;
         }

@@ -25,13 +25,12 @@ void writeFile(const fs::path& path, const std::string& text)
 const char* const initialSettings =
     "Size = 0.1;\nKnob Resolution = 0;\nSerial = ;\nFPS = 30;\nZeroPreset = 1;\nMonoMode = 0;\n";
 
-class SafeAndLoadTest : public ::testing::Test
+class SafeAndLoadTest : public EmptySettingsTest
 {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        fs::remove_all(testAppData(), error);
+        EmptySettingsTest::SetUp();
         data.isMaster = true;
     }
 
@@ -43,6 +42,19 @@ protected:
     SafeAndLoad files{data, product};
 };
 
+enum class ZeroPreset
+{
+    off,
+    on
+};
+
+// Whether the record is marked to be written back.
+enum class Settings
+{
+    clean,
+    dirty
+};
+
 struct GuiCase
 {
     const char* name;
@@ -50,45 +62,50 @@ struct GuiCase
     float size;
     float knobResolution;
     const char* serial;
-    bool zeroPreset;
+    ZeroPreset zeroPreset;
     int fps, framePeriod;
-    bool dirty;
+    Settings settings;
 };
 
 // Loaded into a fresh record (size 0.1, resolution 0.001, fps 30, period 33, zero preset on).
 const GuiCase guiCases[] = {
     {"WorkedExample",
      "Size = 0.35;\nKnob Resolution = 120;\nSerial = 4711;\nFPS = 60;\nZeroPreset = 0;\nMonoMode = 1;\n",
-     0.35f, 120.0f, "4711", false, 60, 16, true},
+     0.35f, 120.0f, "4711", ZeroPreset::off, 60, 16, Settings::dirty},
     {"WindowsLineBreaks",
      "Size = 0.35;\r\nKnob Resolution = 120;\r\nSerial = 4711;\r\nFPS = 60;\r\nZeroPreset = 0;\r\nMonoMode = "
      "1;\r\n",
-     0.35f, 120.0f, "4711", false, 60, 16, true},
+     0.35f, 120.0f, "4711", ZeroPreset::off, 60, 16, Settings::dirty},
     {"OtherKeysSamePositions", "Groesse = 0.35;\nx = 120;\nS/N = 4711;\nRate = 60;\nZ = 0;\n", 0.35f, 120.0f,
-     "4711", false, 60, 16, true},
-    {"InitialValuesRoundTrip", initialSettings, 0.1f, 0.0f, "", true, 30, 33, true},
-    {"ZeroPresetDoubleZero", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ = 00;\n", 1.0f, 1.0f, "", true, 30, 33,
-     true},
-    {"ZeroPresetBlankZero", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ =  0;\n", 1.0f, 1.0f, "", true, 30, 33,
-     true},
-    {"ZeroPresetEmpty", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ = ;\n", 1.0f, 1.0f, "", true, 30, 33, true},
-    {"EmptyFpsKeepsRate", "Size = 1;\nK = 1;\nS = ;\nFPS = ;\nZ = 0;\n", 1.0f, 1.0f, "", false, 30, 33,
-     false},
-    {"ZeroFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = 0;\nZ = 0;\n", 1.0f, 1.0f, "", false, 30, 33, false},
-    {"NegativeFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = -5;\nZ = 0;\n", 1.0f, 1.0f, "", false, 30, 33,
-     false},
-    {"TextFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = abc;\nZ = 0;\n", 1.0f, 1.0f, "", false, 30, 33,
-     false},
-    {"ResolutionTruncated", "Size = 2;\nK = 2.5;\nS = ;\nF = 7;\nZ = 1;\n", 2.0f, 2.0f, "", true, 7, 142,
-     true},
-    {"UnparsableSizeKept", "Size = big;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", true, 30, 33,
-     true},
-    {"EmptySizeKept", "Size = ;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", true, 30, 33, true},
-    {"OverflowingSizeKept", "Size = 1e999;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", true, 30, 33,
-     true},
-    {"NoSemicolonAtAll", "Size = 0.35", 0.1f, 0.0f, "", true, 30, 33, false},
-    {"SemicolonBeforeEqualsTakesTheRest", "Size=;42", 42.0f, 0.0f, "", true, 30, 33, false},
-    {"EqualsAsLastCharacterGivesEmpty", "Size = 0.5;;=", 0.5f, 0.0f, "", true, 30, 33, false},
+     "4711", ZeroPreset::off, 60, 16, Settings::dirty},
+    {"InitialValuesRoundTrip", initialSettings, 0.1f, 0.0f, "", ZeroPreset::on, 30, 33, Settings::dirty},
+    {"ZeroPresetDoubleZero", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ = 00;\n", 1.0f, 1.0f, "", ZeroPreset::on,
+     30, 33, Settings::dirty},
+    {"ZeroPresetBlankZero", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ =  0;\n", 1.0f, 1.0f, "", ZeroPreset::on,
+     30, 33, Settings::dirty},
+    {"ZeroPresetEmpty", "Size = 1;\nK = 1;\nS = ;\nF = 30;\nZ = ;\n", 1.0f, 1.0f, "", ZeroPreset::on, 30, 33,
+     Settings::dirty},
+    {"EmptyFpsKeepsRate", "Size = 1;\nK = 1;\nS = ;\nFPS = ;\nZ = 0;\n", 1.0f, 1.0f, "", ZeroPreset::off, 30,
+     33, Settings::clean},
+    {"ZeroFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = 0;\nZ = 0;\n", 1.0f, 1.0f, "", ZeroPreset::off, 30,
+     33, Settings::clean},
+    {"NegativeFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = -5;\nZ = 0;\n", 1.0f, 1.0f, "", ZeroPreset::off,
+     30, 33, Settings::clean},
+    {"TextFpsIgnored", "Size = 1;\nK = 1;\nS = ;\nFPS = abc;\nZ = 0;\n", 1.0f, 1.0f, "", ZeroPreset::off, 30,
+     33, Settings::clean},
+    {"ResolutionTruncated", "Size = 2;\nK = 2.5;\nS = ;\nF = 7;\nZ = 1;\n", 2.0f, 2.0f, "", ZeroPreset::on, 7,
+     142, Settings::dirty},
+    {"UnparsableSizeKept", "Size = big;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on,
+     30, 33, Settings::dirty},
+    {"EmptySizeKept", "Size = ;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on, 30, 33,
+     Settings::dirty},
+    {"OverflowingSizeKept", "Size = 1e999;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on,
+     30, 33, Settings::dirty},
+    {"NoSemicolonAtAll", "Size = 0.35", 0.1f, 0.0f, "", ZeroPreset::on, 30, 33, Settings::clean},
+    {"SemicolonBeforeEqualsTakesTheRest", "Size=;42", 42.0f, 0.0f, "", ZeroPreset::on, 30, 33,
+     Settings::clean},
+    {"EqualsAsLastCharacterGivesEmpty", "Size = 0.5;;=", 0.5f, 0.0f, "", ZeroPreset::on, 30, 33,
+     Settings::clean},
 };
 
 void PrintTo(const GuiCase& c, std::ostream* out)
@@ -110,10 +127,10 @@ TEST_P(GuiSettingsLoad, TakesFiveValuesByPositionAndNeverRewritesTheFile)
     EXPECT_FLOAT_EQ(data.size, c.size);
     EXPECT_FLOAT_EQ(data.knobResolution, c.knobResolution);
     EXPECT_EQ(data.GetSerial(), c.serial);
-    EXPECT_EQ(data.zeroPreset, c.zeroPreset);
+    EXPECT_EQ(data.zeroPreset, c.zeroPreset == ZeroPreset::on);
     EXPECT_EQ(data.fps, c.fps);
     EXPECT_EQ(data.framePeriod, c.framePeriod);
-    EXPECT_EQ(data.guiSettingsDirty, c.dirty);
+    EXPECT_EQ(data.guiSettingsDirty, c.settings == Settings::dirty);
     EXPECT_TRUE(data.knobResolutionChanged);
     EXPECT_FALSE(data.monoMode);
     EXPECT_EQ(readWholeFile(masterFile("GuiSettings.txt")), c.text);
@@ -288,11 +305,17 @@ enum Level
     slaveLevel
 };
 
+// What takes the folder's name: a read-only file (no access) or a writable one (creation fails).
+enum class Blocker
+{
+    readOnlyFile,
+    writableFile
+};
+
 struct FolderCase
 {
     Level level;
-    bool readOnly; // the name is taken by a read-only file (no access), else by a writable one (creation
-                   // fails)
+    Blocker blocker;
     int load, save, loadGui; // log codes; the results follow from them
     int loadResult, saveResult, loadGuiResult;
     const char* message;
@@ -306,17 +329,18 @@ const char* const productNoAccess =
 const char* const productFailed = "Fehler beim Erstellen des Geräte Ordners im APPData Ordner";
 
 const FolderCase folderCases[] = {
-    {makerLevel, true, 101, 111, 101, -1, -1, -1, makerNoAccess, nullptr},
-    {makerLevel, false, 103, 114, 103, -3, -4, -3,
+    {makerLevel, Blocker::readOnlyFile, 101, 111, 101, -1, -1, -1, makerNoAccess, nullptr},
+    {makerLevel, Blocker::writableFile, 103, 114, 103, -3, -4, -3,
      "Fehler beim Erstellen des Firmen Ordners im APPData Ordner",
      "Fehler beim Erstellen des Firmen Ordners im APPData Ordern"},
-    {productLevel, true, 102, 112, 102, -2, -2, -2, productNoAccess, nullptr},
-    {productLevel, false, 104, 115, 104, -4, -5, -4, productFailed, nullptr},
-    {masterLevel, true, 112, 112, 112, -2, -2, -2, productNoAccess, nullptr},
-    {masterLevel, false, 115, 115, 115, -5, -5, -5, productFailed, nullptr},
-    {slaveLevel, true, 112, 112, 112, -2, -2, -2, "No Access rights to create the Slave Number : 3folder",
-     nullptr},
-    {slaveLevel, false, 115, 115, 115, -5, -5, -5, "Error on create the Slave Number : 3folder", nullptr},
+    {productLevel, Blocker::readOnlyFile, 102, 112, 102, -2, -2, -2, productNoAccess, nullptr},
+    {productLevel, Blocker::writableFile, 104, 115, 104, -4, -5, -4, productFailed, nullptr},
+    {masterLevel, Blocker::readOnlyFile, 112, 112, 112, -2, -2, -2, productNoAccess, nullptr},
+    {masterLevel, Blocker::writableFile, 115, 115, 115, -5, -5, -5, productFailed, nullptr},
+    {slaveLevel, Blocker::readOnlyFile, 112, 112, 112, -2, -2, -2,
+     "No Access rights to create the Slave Number : 3folder", nullptr},
+    {slaveLevel, Blocker::writableFile, 115, 115, 115, -5, -5, -5,
+     "Error on create the Slave Number : 3folder", nullptr},
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out)
@@ -342,7 +366,7 @@ TEST_P(FolderFailure, GivesTheLevelsCodeAndLogLineAndTouchesNothing)
                              : c.level == masterLevel  ? maker / "Vellacor" / "1"
                                                        : maker / "Vellacor" / "3";
     writeFile(blocked, "in the way");
-    fs::permissions(blocked, c.readOnly
+    fs::permissions(blocked, c.blocker == Blocker::readOnlyFile
                                  ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
                                  : fs::perms::owner_read | fs::perms::owner_write);
 
@@ -366,7 +390,8 @@ namespace
 std::string folderCaseName(const ::testing::TestParamInfo<FolderCase>& test)
 {
     const char* const levelNames[] = {"Maker", "Product", "Master", "Slave"};
-    return std::string(levelNames[test.param.level]) + (test.param.readOnly ? "NoAccess" : "CreationFailed");
+    return std::string(levelNames[test.param.level]) +
+           (test.param.blocker == Blocker::readOnlyFile ? "NoAccess" : "CreationFailed");
 }
 } // namespace
 

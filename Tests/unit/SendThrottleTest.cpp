@@ -26,32 +26,38 @@ std::int64_t utcMillis(int year, int month, int day, int hour, int minute, int s
 
 TEST(SendThrottle, DueRule)
 {
+    enum class Send
+    {
+        held,
+        due
+    };
     struct Case
     {
         const char* what;
         std::int64_t last;
         std::int64_t now;
-        bool due;
+        Send send;
     };
     const Case cases[] = {
         {"same moment", utcMillis(2024, 3, 5, 10, 20, 30, 500), utcMillis(2024, 3, 5, 10, 20, 30, 500),
-         false},
+         Send::held},
         {"100 ms within a second", utcMillis(2024, 3, 5, 10, 20, 30, 100),
-         utcMillis(2024, 3, 5, 10, 20, 30, 200), false},
+         utcMillis(2024, 3, 5, 10, 20, 30, 200), Send::held},
         {"101 ms within a second", utcMillis(2024, 3, 5, 10, 20, 30, 100),
-         utcMillis(2024, 3, 5, 10, 20, 30, 201), true},
+         utcMillis(2024, 3, 5, 10, 20, 30, 201), Send::due},
         {"a new second 1 ms later", utcMillis(2024, 3, 5, 10, 20, 30, 999),
-         utcMillis(2024, 3, 5, 10, 20, 31, 0), true},
-        {"a new hour", utcMillis(2024, 3, 5, 10, 59, 59, 990), utcMillis(2024, 3, 5, 11, 0, 0, 10), true},
+         utcMillis(2024, 3, 5, 10, 20, 31, 0), Send::due},
+        {"a new hour", utcMillis(2024, 3, 5, 10, 59, 59, 990), utcMillis(2024, 3, 5, 11, 0, 0, 10),
+         Send::due},
         {"midnight at a month's turn", utcMillis(2024, 1, 31, 23, 59, 59, 990),
-         utcMillis(2024, 2, 1, 0, 0, 0, 10), true},
+         utcMillis(2024, 2, 1, 0, 0, 0, 10), Send::due},
         {"a day later at the same time", utcMillis(2024, 2, 29, 12, 0, 0, 0),
-         utcMillis(2024, 3, 1, 12, 0, 0, 50), true},
+         utcMillis(2024, 3, 1, 12, 0, 0, 50), Send::due},
         {"clock stepped back 1 ms", utcMillis(2024, 3, 5, 10, 20, 30, 500),
-         utcMillis(2024, 3, 5, 10, 20, 30, 499), true},
+         utcMillis(2024, 3, 5, 10, 20, 30, 499), Send::due},
         {"clock stepped back an hour", utcMillis(2024, 3, 5, 10, 20, 30, 500),
-         utcMillis(2024, 3, 5, 9, 20, 30, 520), true},
+         utcMillis(2024, 3, 5, 9, 20, 30, 520), Send::due},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ThrottleDue(c.last, c.now), c.due) << c.what;
+        EXPECT_EQ(ThrottleDue(c.last, c.now), c.send == Send::due) << c.what;
 }

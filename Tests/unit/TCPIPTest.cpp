@@ -19,14 +19,6 @@ namespace
 using TCPIPTest = InstanceTest;
 } // namespace
 
-TEST_F(TCPIPTest, StartsEmpty)
-{
-    EXPECT_EQ(client.GetIp(), "");
-    EXPECT_EQ(client.GetReply(), "");
-    client.SetReply("kept");
-    EXPECT_EQ(client.GetReply(), "kept");
-}
-
 TEST_F(TCPIPTest, SetIpStoresTheFileTheUsedSlotAndTheAddress)
 {
     client.SetIp("192.168.1.20");

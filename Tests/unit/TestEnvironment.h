@@ -23,14 +23,24 @@ std::vector<std::string> logEntries(const std::string& device);
 #include "Modules/LoadAndSafe/SafeAndLoad.h"
 #include "Modules/TCPIP/TCPIP.h"
 
-// A master instance's shared objects and HTTP client, on an empty settings tree.
-class InstanceTest : public ::testing::Test
+// Starts each test on an empty settings tree: no settings, IP.txt or logs of an earlier test.
+class EmptySettingsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         std::error_code error;
         std::filesystem::remove_all(testAppData(), error);
+    }
+};
+
+// A master instance's shared objects and HTTP client, on an empty settings tree.
+class InstanceTest : public EmptySettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        EmptySettingsTest::SetUp();
         data->isMaster = true;
     }
 

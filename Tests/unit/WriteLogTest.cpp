@@ -29,15 +29,7 @@ std::string todaysName()
     return text;
 }
 
-class WriteLogTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        fs::remove_all(testAppData() / "Quorvane", error);
-    }
-};
+using WriteLogTest = EmptySettingsTest;
 } // namespace
 
 TEST_F(WriteLogTest, WritesOneLinePerCallInTheDeviceFolder)
