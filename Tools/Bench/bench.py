@@ -10,6 +10,7 @@ import contextlib
 import math
 import os
 import platform
+import signal
 import statistics
 import subprocess
 import sys
@@ -275,6 +276,9 @@ def print_table(rows, notes):
 
 
 def main():
+    # Ended by the wrapper or its time-out: leave through the context managers, which stop the
+    # simulators and remove the settings folders.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("host")
     parser.add_argument("plugin")
