@@ -27,7 +27,7 @@ class ConnectAndAutomate(unittest.TestCase):
                                  env=env, capture_output=True, text=True, timeout=60)
             print(run.stdout)
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-            set_at = int(next(line.split()[1] for line in run.stdout.splitlines() if line.startswith("SET ")))
+            set_at = float(next(line.split()[1] for line in run.stdout.splitlines() if line.startswith("SET "))) * 1000
 
             paths = [r["path"] for r in unit.events("request")]
             self.assertEqual(paths[:2], ["/dinfo", "/dinfo"], paths)  # the search checks the unit, then its serial

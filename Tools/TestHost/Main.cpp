@@ -1,17 +1,52 @@
 // Loads the plug-in through JUCE's hosting classes and runs one scripted check:
 //   VellacorTestHost <plugin .vst3 or the .so inside it> <check> [arguments]
 // Prints what it saw and exits 0 when the check passed.
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#if JUCE_LINUX
+#include <unistd.h>
+#endif
 
 namespace
 {
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The clock the unit simulator stamps its capture with.
+double unixSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// One line of output, flushed at once: a driver reads it while the host still runs.
+void printLine(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int intArgument(const juce::StringArray& args, int index, int fallback)
+{
+    return index < args.size() ? args[index].getIntValue() : fallback;
+}
 
 juce::File bundleOf(const juce::File& given)
 {
@@ -25,8 +60,17 @@ struct Host
 {
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;
+    double loadSeconds = 0.0; // loading the module and scanning it, which creates one component
 
     bool load(const juce::File& plugin)
+    {
+        const auto start = Clock::now();
+        const auto found = find(plugin);
+        loadSeconds = secondsSince(start);
+        return found;
+    }
+
+    bool find(const juce::File& plugin)
     {
         formats.addDefaultFormats();
         for (auto* format : formats.getFormats())
@@ -55,6 +99,16 @@ struct Host
 void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Runs the message loop up to a moment, in slices short enough to keep a schedule to the millisecond.
+void pumpUntil(Clock::time_point deadline)
+{
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pump(static_cast<int>(std::clamp<long long>(left, 1, 20)));
+    }
 }
 
 bool fail(const juce::String& why)
@@ -86,8 +140,8 @@ bool checkInfo(Host& host, const juce::StringArray&)
         return fail("no instance");
     pump(100);
     std::printf("name: %s\n", plugin->getName().toRawUTF8());
-    const juce::StringArray expected{"LowBoost", "Low Freq", "High Freq", "High Boost", "Output",
-                                     "Threshhold", "Attack", "Release", "Ratio"};
+    const juce::StringArray expected{"LowBoost",   "Low Freq", "High Freq", "High Boost", "Output",
+                                     "Threshhold", "Attack",   "Release",   "Ratio"};
     const auto& parameters = plugin->getParameters();
     std::printf("parameters: %d\n", parameters.size());
     auto names = expected;
@@ -120,8 +174,10 @@ bool checkBitExact(Host& host, const juce::StringArray&)
         juce::MidiBuffer midi;
         plugin->processBlock(buffer, midi);
         for (int channel = 0; channel < 2; ++channel)
-            if (std::memcmp(buffer.getReadPointer(channel), original.getReadPointer(channel), 256 * sizeof(float)) != 0)
-                return fail("block " + juce::String(block) + " channel " + juce::String(channel) + " changed");
+            if (std::memcmp(buffer.getReadPointer(channel), original.getReadPointer(channel),
+                            256 * sizeof(float)) != 0)
+                return fail("block " + juce::String(block) + " channel " + juce::String(channel) +
+                            " changed");
         pump(1);
     }
     plugin->releaseResources();
@@ -141,10 +197,9 @@ bool checkInstances(Host& host, const juce::StringArray& args)
     double slowest = 0.0;
     for (auto& plugin : instances)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         plugin.reset();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        slowest = std::max(slowest, seconds);
+        slowest = std::max(slowest, secondsSince(start));
         pump(5);
     }
     std::printf("%d instances destroyed, slowest destructor %.3f s\n", count, slowest);
@@ -253,23 +308,57 @@ bool checkStateRoundTrip(Host& host, const juce::StringArray&)
     return true;
 }
 
-// Lets one instance find its unit for a while, then changes "High Boost" and prints the moment
-// (milliseconds since the epoch) so a test can look for the request in the unit's capture.
+// "High Boost", the knob host changes go to; null for a plug-in without the knobs.
+juce::AudioProcessorParameter* highBoost(juce::AudioPluginInstance& plugin)
+{
+    const auto& parameters = plugin.getParameters();
+    return parameters.size() < 9 ? nullptr : parameters[3];
+}
+
+// A knob position on a 0.01 grid at least 0.1 away from the current one, so the host sees a
+// change to pass on and every value is told apart in the unit's capture.
+float valueAwayFrom(float current, juce::Random& random)
+{
+    for (;;)
+    {
+        const float value = static_cast<float>(10 + random.nextInt(81)) / 100.0f;
+        if (std::abs(value - current) >= 0.1f)
+            return value;
+    }
+}
+
+// Moves a knob as the host, printing "SET <Unix time, s> <value>" just before.
+void setKnob(juce::AudioProcessorParameter& knob, juce::Random& random)
+{
+    const float value = valueAwayFrom(knob.getValue(), random);
+    printLine("SET %.6f %.2f", unixSeconds(), static_cast<double>(value));
+    knob.setValueNotifyingHost(value);
+}
+
+// Lets one instance find its unit for a while, then changes "High Boost" `changes` times, the
+// starts gapMs plus up to jitterMs apart, so a test can look for the requests in the unit's capture:
+//   automate [settle ms] [changes] [gap ms] [jitter ms]
 bool checkAutomate(Host& host, const juce::StringArray& args)
 {
-    const int settleMs = args.isEmpty() ? 8000 : args[0].getIntValue();
+    const int settleMs = intArgument(args, 0, 8000);
+    const int changes = intArgument(args, 1, 1);
+    const int gapMs = intArgument(args, 2, 1000);
+    const int jitterMs = intArgument(args, 3, 0);
     auto plugin = host.create();
     if (plugin == nullptr)
         return fail("no instance");
     pump(settleMs);
-    const auto& parameters = plugin->getParameters();
-    if (parameters.size() < 9)
+    auto* knob = highBoost(*plugin);
+    if (knob == nullptr)
         return fail("no knob parameters");
-    // Well away from where the unit put the knob, or the host would see no change to pass on.
-    const float target = parameters[3]->getValue() < 0.5f ? 0.9f : 0.1f;
-    std::printf("SET %lld\n", static_cast<long long>(juce::Time::currentTimeMillis()));
-    std::fflush(stdout);
-    parameters[3]->setValueNotifyingHost(target);
+    juce::Random random(7);
+    auto next = Clock::now();
+    for (int i = 0; i < changes; ++i)
+    {
+        pumpUntil(next);
+        setKnob(*knob, random);
+        next += std::chrono::milliseconds(gapMs + random.nextInt(jitterMs + 1));
+    }
     pump(1000);
     return true;
 }
@@ -289,6 +378,156 @@ bool checkMulti(Host& host, const juce::StringArray& args)
     return true;
 }
 
+// Creates and destroys one instance count times, each held holdMs, and prints
+// "LIFE <n> <Unix time created> <create s> <destroy s>"; n 0 is the first instance in the process.
+bool checkLifecycle(Host& host, const juce::StringArray& args)
+{
+    const int count = intArgument(args, 0, 11);
+    const int holdMs = intArgument(args, 1, 1000);
+    printLine("LOAD %.6f", host.loadSeconds);
+    for (int i = 0; i < count; ++i)
+    {
+        auto start = Clock::now();
+        auto plugin = host.create();
+        const double created = secondsSince(start);
+        const double createdAt = unixSeconds();
+        if (plugin == nullptr)
+            return fail("instance " + juce::String(i));
+        pump(holdMs);
+        start = Clock::now();
+        plugin.reset();
+        printLine("LIFE %d %.6f %.6f %.6f", i, createdAt, created, secondsSince(start));
+        pump(50);
+    }
+    return true;
+}
+
+// A field of /proc/self/status, such as "VmRSS", in kB; -1 where there is none.
+long statusKilobytes(const char* key)
+{
+    for (const auto& line : juce::StringArray::fromLines(juce::File("/proc/self/status").loadFileAsString()))
+        if (line.upToFirstOccurrenceOf(":", false, false) == key)
+            return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    return -1;
+}
+
+// User plus system CPU time of this process from /proc/self/stat; negative where there is none.
+double cpuSeconds()
+{
+#if JUCE_LINUX
+    const auto stat = juce::File("/proc/self/stat").loadFileAsString();
+    // Fields after the command name, which may hold blanks: state is the first, utime the 12th.
+    const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+    if (fields.size() < 13)
+        return -1.0;
+    return static_cast<double>(fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+#else
+    return -1.0;
+#endif
+}
+
+// count instances left alone for settleMs, then this process's CPU use over measureMs as a
+// percentage of one core and its resident memory: "IDLE <count> <CPU %> <VmRSS kB>".
+bool checkIdle(Host& host, const juce::StringArray& args)
+{
+    const int count = intArgument(args, 0, 1);
+    const int settleMs = intArgument(args, 1, 8000);
+    const int measureMs = intArgument(args, 2, 10000);
+    printLine("RSS_BEFORE %ld", statusKilobytes("VmRSS"));
+    std::vector<Instance> instances;
+    if (!createInstances(host, count, 300, instances))
+        return false;
+    pump(settleMs);
+    const double cpuStart = cpuSeconds();
+    const auto start = Clock::now();
+    pump(measureMs);
+    const double cpuEnd = cpuSeconds();
+    if (cpuStart < 0.0 || cpuEnd < 0.0)
+        return fail("no /proc/self/stat");
+    printLine("IDLE %d %.2f %ld", count, 100.0 * (cpuEnd - cpuStart) / secondsSince(start),
+              statusKilobytes("VmRSS"));
+    instances.clear();
+    pump(100);
+    return true;
+}
+
+// Longest gap between the callbacks of a 1 ms timer: how long the message thread was kept from its queue.
+class GapTimer final : private juce::Timer
+{
+public:
+    GapTimer() { startTimer(1); }
+
+    ~GapTimer() override { stopTimer(); }
+
+    // The longest gap since the last call in ms and the Unix time it ended; starts a new window.
+    std::pair<double, double> take() { return std::exchange(longest, {0.0, unixSeconds()}); }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = Clock::now();
+        const double gapMs = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        if (gapMs > longest.first)
+            longest = {gapMs, unixSeconds()};
+    }
+
+    Clock::time_point last = Clock::now();
+    std::pair<double, double> longest{0.0, unixSeconds()};
+};
+
+// One instance runs for runMs after settleMs while a driver moves the unit through its faults; the
+// host moves "High Boost" every 200 ms meanwhile (when there is one) and prints the longest
+// message-thread gap of every windowMs as "GAP <Unix time it ended> <ms>", after "READY <Unix time>".
+// Then the instance is destroyed: "DESTROY <Unix time> <s>" and the gap that contains it.
+bool checkStall(Host& host, const juce::StringArray& args)
+{
+    const int settleMs = intArgument(args, 0, 8000);
+    const int runMs = intArgument(args, 1, 20000);
+    const auto window = std::chrono::milliseconds(intArgument(args, 2, 100));
+    auto plugin = host.create();
+    if (plugin == nullptr)
+        return fail("no instance");
+    pump(settleMs);
+    GapTimer gaps;
+    pump(100);
+    gaps.take();
+    printLine("READY %.6f", unixSeconds());
+    auto* knob = highBoost(*plugin);
+    juce::Random random(11);
+    const auto printGap = [&gaps]
+    {
+        const auto [gapMs, endedAt] = gaps.take();
+        printLine("GAP %.6f %.3f", endedAt, gapMs);
+    };
+    const auto end = Clock::now() + std::chrono::milliseconds(runMs);
+    auto nextSet = Clock::now();
+    auto nextReport = Clock::now() + window;
+    while (Clock::now() < end)
+    {
+        pumpUntil(std::min(nextSet, nextReport));
+        if (Clock::now() >= nextSet)
+        {
+            if (knob != nullptr)
+                knob->setValueNotifyingHost(valueAwayFrom(knob->getValue(), random));
+            nextSet += std::chrono::milliseconds(200);
+        }
+        if (Clock::now() >= nextReport)
+        {
+            printGap();
+            nextReport += window;
+        }
+    }
+    const auto start = Clock::now();
+    plugin.reset();
+    const double destroyed = secondsSince(start);
+    pump(50);
+    printGap();
+    printLine("DESTROY %.6f %.6f", unixSeconds(), destroyed);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -296,12 +535,17 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 3)
     {
-        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|automate [ms]|multi [N] [s]>\n");
+        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
+                    "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
+                    "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]>\n");
         return 2;
     }
     const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
-        {"info", checkInfo},   {"bitexact", checkBitExact}, {"instances", checkInstances},
-        {"state", checkStateRoundTrip}, {"automate", checkAutomate}, {"multi", checkMulti}};
+        {"info", checkInfo},           {"bitexact", checkBitExact},
+        {"instances", checkInstances}, {"state", checkStateRoundTrip},
+        {"automate", checkAutomate},   {"multi", checkMulti},
+        {"lifecycle", checkLifecycle}, {"idle", checkIdle},
+        {"stall", checkStall}};
     const auto check = checks.find(argv[2]);
     if (check == checks.end())
         return 2;
