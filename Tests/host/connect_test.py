@@ -38,8 +38,9 @@ class ConnectAndAutomate(unittest.TestCase):
                     if r["path"].startswith("/knob?7/") and r["t"] * 1000 >= set_at]
             self.assertTrue(knob, paths)
             self.assertLess(knob[0]["t"] * 1000 - set_at, 110, knob[0])
-            # The connection itself sent nothing: the unit keeps its own settings.
-            self.assertFalse([p for p in paths if p.startswith("/knob?") and p not in [k["path"] for k in knob]])
+            # Connecting gives the unit its own values back once, so it keeps its settings.
+            self.assertEqual([p for p in paths if p.startswith("/knob?") and p not in [k["path"] for k in knob]],
+                             ["/knob?1/50/3/50/5/50/7/50/9/50/2/50/4/50/6/50/8/50/0/0/10/0/11/0/12/0"])
 
 
 class ShutdownWhileTheUnitStalls(unittest.TestCase):

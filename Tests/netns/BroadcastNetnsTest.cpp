@@ -318,6 +318,11 @@ TEST_F(BroadcastNetns, ReceiveFromDeviceTakesOnlyTheUnitInUse)
         text = broadcast.ReceiveFromDevice();
     EXPECT_EQ(text.rfind("{\"", 0), 0u) << text;
     EXPECT_NE(text.find("]],"), std::string::npos) << text;
+    // The port stays bound between receives: what arrives meanwhile waits in the socket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(broadcast.ReceiveFromDevice().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
 
     data->SetIp(Bench::unit2); // datagrams from any other address are not the unit's
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -325,10 +330,12 @@ TEST_F(BroadcastNetns, ReceiveFromDeviceTakesOnlyTheUnitInUse)
 
     data->SetIp(Bench::unit1);
     unit.command("{\"cmd\": \"datagrams\", \"mode\": \"oversize\"}");
+    broadcast.CloseDeviceSocket(); // drops the normal datagrams that wait from before the switch
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int attempt = 0; attempt < 5; ++attempt)
         EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
 
+    broadcast.CloseDeviceSocket();
     UdpSocket holder; // the port bound elsewhere: nothing to receive
     ASSERT_TRUE(holder.open() && holder.bindAnyAddress(49152));
     unit.command("{\"cmd\": \"datagrams\", \"mode\": \"normal\"}");
