@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,11 @@ struct LayoutCase
     std::vector<std::pair<const char*, juce::Rectangle<int>>> children;
 };
 
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c)
+{
+    return out << "size " << c.size;
+}
+
 class EditorLayoutTest : public EditorTest, public ::testing::WithParamInterface<LayoutCase>
 {
 };
@@ -218,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutTest,
                                                        {"updateInfoLabel", {612, 336, 320, 48}},
                                                        {"meterFrame", {1128, -10, 200, 200}},
                                                        {"needle", {1228, 42, 2, 74}},
-                                                       {"macLabel0", {684, 168, 80, 60}}}}));
+                                                       {"macLabel0", {684, 168, 80, 60}}}}),
+                         [](const auto& test)
+                         { return "Size" + std::to_string(static_cast<int>(test.param.size * 10.0f)); });
 
 // Visible components per page, in the order of `shownIds`.
 const char* const shownIds[] = {"loadAnimation", "knob0",        "bypass",      "hz60",
@@ -257,6 +265,11 @@ struct PageCase
     const char* visible;
 };
 
+std::ostream& operator<<(std::ostream& out, const PageCase& c)
+{
+    return out << c.snapshot;
+}
+
 class EditorPageTest : public EditorTest, public ::testing::WithParamInterface<PageCase>
 {
 };
@@ -276,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, EditorPageTest,
                                            PageCase{4, "page4-main", "011111110000000000"},
                                            PageCase{5, "page5-no-unit", "000000000110100000"},
                                            PageCase{30, "page30-presets", "000000001000000000"},
-                                           PageCase{40, "page40-firmware", "100000000000001100"}));
+                                           PageCase{40, "page40-firmware", "100000000000001100"}),
+                         [](const auto& test) { return "Page" + std::to_string(test.param.page); });
 
 struct TickCase
 {
