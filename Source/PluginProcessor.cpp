@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "../Modules/DeviceFinder/DeviceFinder.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -47,12 +49,41 @@ OndravexProcessor::~OndravexProcessor()
 
 bool OndravexProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 juce::AudioProcessorEditor* OndravexProcessor::createEditor()
 {
-    return nullptr;
+    // Decoded pictures stay while the instance lives, so that reopening the window is quick.
+    panelImages = PanelImages::Shared();
+    auto* newEditor = new OndravexEditor(*this, editorServices());
+    editor = newEditor;
+    editorOpen = true;
+    return newEditor;
+}
+
+OndravexEditor::UnitServices OndravexProcessor::editorServices()
+{
+    OndravexEditor::UnitServices services;
+    services.startDeviceSearch = [this] { startDeviceFinderThread(); };
+    services.storeIp = [store = files](const std::string& address)
+    {
+        std::stringstream content;
+        content << address;
+        store->SafeFiles("IP", content);
+    };
+    services.readDeviceInfo = [unit = link](std::function<void(const std::string&)> replied)
+    {
+        unit->Fetch("/dinfo",
+                    [replied](int result, const std::string& reply)
+                    {
+                        if (result == 1)
+                            replied(reply);
+                    });
+    };
+    // The firmware check joins with the updater; until then every unit counts as up to date.
+    services.checkFirmware = [] { return 0; };
+    return services;
 }
 
 void OndravexProcessor::EditorClosed()
@@ -164,11 +195,13 @@ void OndravexProcessor::startDeviceFinderThread()
     auto client = tcpip;
     auto sweep = broadcast;
     auto product = productDescription;
-    if (!WorkerThreads::start([data, client, sweep, product] {
-            if (!data->pleaseExit)
-                DeviceFinder(client, sweep, product, data).findDevice();
-            data->deviceFinderRunning = 0;
-        }))
+    if (!WorkerThreads::start(
+            [data, client, sweep, product]
+            {
+                if (!data->pleaseExit)
+                    DeviceFinder(client, sweep, product, data).findDevice();
+                data->deviceFinderRunning = 0;
+            }))
         globalData->deviceFinderRunning = 0;
 }
 

@@ -12,15 +12,17 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../Modules/Broadcast/Broadcast.h"
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
-#include "../Modules/Broadcast/Broadcast.h"
+#include "../Modules/GlobalData/WorkerThreads.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
 #include "../Modules/MasterDeviceChecker/MasterDeviceChecker.h"
 #include "../Modules/PluginCommunication/PluginCommunication.h"
 #include "../Modules/TCPIP/TCPIP.h"
-#include "../Modules/GlobalData/WorkerThreads.h"
 #include "ControlMap.h"
+#include "PanelImages.h"
+#include "PluginEditor.h"
 #include "UnitLink.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
@@ -49,7 +51,10 @@ public:
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
-    const juce::String getInputChannelName(int channelIndex) const override { return juce::String(channelIndex + 1); }
+    const juce::String getInputChannelName(int channelIndex) const override
+    {
+        return juce::String(channelIndex + 1);
+    }
     const juce::String getOutputChannelName(int channelIndex) const override
     {
         return juce::String(channelIndex + 1);
@@ -114,6 +119,7 @@ private:
     void applyKnobValue(int index, float value);
 
     void tick();
+    OndravexEditor::UnitServices editorServices();
     void adoptNewAddress();
     void connectedStep();
     void createCheckerIfMaster();
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<PluginCommunication> pluginCommunication;
 
     juce::AudioProcessorEditor* editor = nullptr;
+    std::shared_ptr<PanelImages> panelImages;
     std::atomic<bool> editorOpen{false};
     // Held by a running tick; the destructor takes it to wait for the tick's end.
     std::mutex tickMutex;

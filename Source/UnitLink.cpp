@@ -14,8 +14,8 @@ constexpr int rangeWindows = 11;
 constexpr int noUnitPage = 5;
 } // namespace
 
-UnitLink::UnitLink(std::shared_ptr<GlobalData> data, std::shared_ptr<TCPIP> client, std::shared_ptr<Broadcast> sweep,
-                   std::shared_ptr<ProductDescription> product)
+UnitLink::UnitLink(std::shared_ptr<GlobalData> data, std::shared_ptr<TCPIP> client,
+                   std::shared_ptr<Broadcast> sweep, std::shared_ptr<ProductDescription> product)
     : globalData(std::move(data)), tcpip(std::move(client)), broadcast(std::move(sweep)),
       productDescription(std::move(product))
 {
@@ -86,7 +86,8 @@ void UnitLink::receiveLoop()
         const auto start = std::chrono::steady_clock::now();
         const std::string text = broadcast->ReceiveFromDevice();
         // A busy or unknown port returns at once: the window still lasts its full time.
-        if (text.empty() && std::chrono::steady_clock::now() - start < receiveWindow / 2 && !finishWindow(start))
+        if (text.empty() && std::chrono::steady_clock::now() - start < receiveWindow / 2 &&
+            !finishWindow(start))
             break;
         if (stopped || globalData->pleaseExit)
             break;
@@ -142,28 +143,44 @@ void UnitLink::fetchRanges()
     auto client = tcpip;
     auto data = globalData;
     std::weak_ptr<UnitLink> weak = shared_from_this();
-    enqueue([client, data, weak] {
-        std::string reply;
-        // An error page or a broken read holds no values; parsing it would only move the needle.
-        const bool usable =
-            client->GetSite(UnitProtocol::infoPath, true, reply) == 1 && !UnitProtocol::ContainsError404(reply);
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (usable)
-            data->needleValue = self->values.ParseDeviceValues(reply);
-        self->infoPending = false;
-    });
+    enqueue(
+        [client, data, weak]
+        {
+            std::string reply;
+            // An error page or a broken read holds no values; parsing it would only move the needle.
+            const bool usable = client->GetSite(UnitProtocol::infoPath, true, reply) == 1 &&
+                                !UnitProtocol::ContainsError404(reply);
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (usable)
+                data->needleValue = self->values.ParseDeviceValues(reply);
+            self->infoPending = false;
+        });
 }
 
 void UnitLink::Send(const std::string& path, std::function<void(int)> done)
 {
     auto client = tcpip;
-    enqueue([client, path, done] {
-        const int result = client->GetSite(path, true);
-        if (done)
-            done(result);
-    });
+    enqueue(
+        [client, path, done]
+        {
+            const int result = client->GetSite(path, true);
+            if (done)
+                done(result);
+        });
+}
+
+void UnitLink::Fetch(const std::string& path, std::function<void(int, const std::string&)> done)
+{
+    auto client = tcpip;
+    enqueue(
+        [client, path, done]
+        {
+            std::string reply;
+            const int result = client->GetSite(path, true, reply);
+            done(result, reply);
+        });
 }
 
 void UnitLink::enqueue(std::function<void()> job)
@@ -199,18 +216,20 @@ void UnitLink::SendKnobRequest(const std::string& path, std::vector<int> control
 {
     knobRequestPending = true;
     std::weak_ptr<UnitLink> weak = shared_from_this();
-    Send(path, [weak, controls](int result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result < 0)
-        {
-            const std::lock_guard<std::mutex> lock(self->queueMutex);
-            self->failedControls.insert(self->failedControls.end(), controls.begin(), controls.end());
-            self->anyFailed = true;
-        }
-        self->knobRequestPending = false;
-    });
+    Send(path,
+         [weak, controls](int result)
+         {
+             auto self = weak.lock();
+             if (!self)
+                 return;
+             if (result < 0)
+             {
+                 const std::lock_guard<std::mutex> lock(self->queueMutex);
+                 self->failedControls.insert(self->failedControls.end(), controls.begin(), controls.end());
+                 self->anyFailed = true;
+             }
+             self->knobRequestPending = false;
+         });
 }
 
 std::vector<int> UnitLink::TakeFailedControls()
@@ -230,15 +249,17 @@ void UnitLink::ReadSerialAndPort()
     const std::string device = productDescription->name;
     // This read covers the port too: a ReadPort meanwhile would ask "/info" a second time.
     portReadPending = true;
-    enqueue([client, data, device, weak] {
-        const std::string serial = UnitProtocol::GetSerialFromDevice(*client, device);
-        // A failed read never replaces the serial we know.
-        if (serial != UnitProtocol::serialError)
-            data->SetSerial(serial);
-        data->devicePort = UnitProtocol::GetDevicePort(*client, device);
-        if (auto self = weak.lock())
-            self->portReadPending = false;
-    });
+    enqueue(
+        [client, data, device, weak]
+        {
+            const std::string serial = UnitProtocol::GetSerialFromDevice(*client, device);
+            // A failed read never replaces the serial we know.
+            if (serial != UnitProtocol::serialError)
+                data->SetSerial(serial);
+            data->devicePort = UnitProtocol::GetDevicePort(*client, device);
+            if (auto self = weak.lock())
+                self->portReadPending = false;
+        });
 }
 
 void UnitLink::ReadPort()
@@ -254,11 +275,13 @@ void UnitLink::ReadPort()
     auto data = globalData;
     std::weak_ptr<UnitLink> weak = shared_from_this();
     const std::string device = productDescription->name;
-    enqueue([client, data, device, weak] {
-        data->devicePort = UnitProtocol::GetDevicePort(*client, device);
-        if (auto self = weak.lock())
-            self->portReadPending = false;
-    });
+    enqueue(
+        [client, data, device, weak]
+        {
+            data->devicePort = UnitProtocol::GetDevicePort(*client, device);
+            if (auto self = weak.lock())
+                self->portReadPending = false;
+        });
 }
 
 void UnitLink::Reset()

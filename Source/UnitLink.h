@@ -45,6 +45,8 @@ public:
     // Queues one GET with the one-read flag; requests reach the unit in order, one at a time.
     // done (optional) gets the request's result on the sending thread.
     void Send(const std::string& path, std::function<void(int)> done = {});
+    // Queues one GET like Send; done gets the result and the reply text on the sending thread.
+    void Fetch(const std::string& path, std::function<void(int, const std::string&)> done);
     // Reads the unit's serial and value port after an address change (queued like a request).
     void ReadSerialAndPort();
     // Reads the value port once; repeated calls while one is queued do nothing.

@@ -1,0 +1,733 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+#include "../Modules/GlobalData/GlobalData.h"
+#include "../Modules/GlobalData/ProductDescription.h"
+#include "../Modules/GlobalData/WorkerThreads.h"
+#include "PluginProcessor.h"
+#include "UnitAddressText.h"
+#include "VellacorAssets.h"
+
+namespace
+{
+constexpr int editorWidth = 800;
+constexpr int editorHeight = 145;
+constexpr int firstTimerPeriodMs = 20;
+constexpr float loadAnimationStep = 0.004f;
+constexpr int okButtonCount = 2;
+constexpr int addressFieldCount = 4;
+constexpr int dialogLabelCount = 5;
+constexpr int addressDialogText = 2;
+// Knob slots the tick looks at; the one after the last knob carries the clip LED.
+constexpr int clipSlot = 9;
+
+// A panel value v at size factor s: v * s + v in single precision, truncated.
+int scaled(int v, float s)
+{
+    return static_cast<int>(static_cast<float>(v) * s + static_cast<float>(v));
+}
+
+juce::Rectangle<int> scaledBox(int x, int y, int w, int h, float s)
+{
+    return {scaled(x, s), scaled(y, s), scaled(w, s), scaled(h, s)};
+}
+
+// a + b * s truncated: the address and MAC labels move a little more than they grow.
+int offsetScaled(int a, int b, float s)
+{
+    return static_cast<int>(static_cast<float>(a) + static_cast<float>(b) * s);
+}
+
+juce::Image assetImage(const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory(data, size);
+}
+
+void startOrRun(std::function<void()> job)
+{
+    if (!WorkerThreads::start(job))
+        job();
+}
+} // namespace
+
+// Which components a page shows. Components not named here are hidden on every page,
+// apart from the markers and the clip LED, which the main page shows on request.
+struct OndravexEditor::PageView
+{
+    bool animation, panel, address, presets, firmware;
+};
+
+OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServices)
+    : juce::AudioProcessorEditor(owner), processor(owner), globalData(*owner.GetGlobalData()),
+      productDescription(*owner.GetProductDescription()), services(std::move(unitServices)),
+      images(PanelImages::Shared())
+{
+    // Set before anything can look at it: the loading screen shows until the pictures are in.
+    imagesLoading = true;
+
+    needle.setComponentID("needle");
+    addAndMakeVisible(needle);
+    meterFrame.setComponentID("meterFrame");
+    addAndMakeVisible(meterFrame);
+
+    loadAnimation.setComponentID("loadAnimation");
+    loadAnimation.setRange(0.0, 1.0);
+    loadAnimation.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    loadAnimation.setInterceptsMouseClicks(false, false);
+
+    updateInfoLabel.setText("label text", juce::dontSendNotification);
+    updateInfoLabel.setFont(juce::Font(15.0f));
+    updateInfoLabel.setJustificationType(juce::Justification::centredLeft);
+    updateInfoLabel.setComponentID("updateInfoLabel");
+    addChildComponent(updateInfoLabel);
+
+    const char* digitTexts[] = {"1 9 2\n", "1 6 8\n", "1 7 8\n", "1 0 1"};
+    for (int i = 0; i < addressFieldCount; ++i)
+        newLabel(ipDigitLabels, digitTexts[i], "ipDigitLabel" + juce::String(i));
+    const char* macTexts[] = {"A B", "C D\n", "E F", "G H", "I J", "K L"};
+    for (int i = 0; i < 5; ++i)
+        newLabel(macLabels, macTexts[i], "macLabel" + juce::String(i));
+    statusLabel.setFont(juce::Font(15.0f).withTypefaceStyle("Regular"));
+    statusLabel.setJustificationType(juce::Justification::topLeft);
+    statusLabel.setComponentID("statusLabel");
+    addAndMakeVisible(statusLabel);
+    newLabel(macLabels, macTexts[5], "macLabel5");
+
+    addAndMakeVisible(loadAnimation);
+    addSwitchButtons();
+
+    presetsButton.setButtonText("Presets");
+    homeButton.setButtonText("Home");
+    presetsButton.setComponentID("presetsButton");
+    homeButton.setComponentID("homeButton");
+    for (auto* button : {&presetsButton, &homeButton})
+    {
+        button->setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight |
+                                  juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+        button->addListener(this);
+        button->setColour(juce::TextButton::buttonColourId, juce::Colours::black);
+        button->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        button->setColour(juce::TextButton::textColourOnId, juce::Colours::white);
+        addAndMakeVisible(*button);
+    }
+    presetsButton.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xffbababa));
+    homeButton.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xffababab));
+
+    for (int i = 0; i < productDescription.knobCount; ++i)
+        addKnobAndFields(i);
+
+    clipLed.setComponentID("clipLed");
+    addChildComponent(clipLed);
+
+    requestPictures();
+    setSize(editorWidth, 219);
+    refreshPage();
+    startTimer(firstTimerPeriodMs);
+}
+
+OndravexEditor::~OndravexEditor()
+{
+    // Nothing waits here: the picture loader and the firmware check report through
+    // SafePointers, and everything they use is shared with them.
+    stopTimer();
+    processor.EditorClosed();
+}
+
+juce::Label& OndravexEditor::newLabel(std::vector<std::unique_ptr<juce::Label>>& list,
+                                      const juce::String& text, const juce::String& id)
+{
+    auto& label = *list.emplace_back(std::make_unique<juce::Label>("new label", text));
+    label.setFont(juce::Font("Courier New", 7.0f, juce::Font::plain));
+    label.setJustificationType(juce::Justification::centredLeft);
+    label.setColour(juce::Label::textColourId, juce::Colours::white);
+    label.setColour(juce::Label::outlineColourId, juce::Colour(0x00ffffff));
+    label.setComponentID(id);
+    addAndMakeVisible(label);
+    return label;
+}
+
+void OndravexEditor::addSwitchButtons()
+{
+    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
+    using namespace VellacorAssets;
+    const auto lampDark = assetImage(lamp_dark_png, lamp_dark_pngSize);
+    const auto lampLit = assetImage(lamp_lit_png, lamp_lit_pngSize);
+    bypassButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::bypassId);
+    hz60Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz60Id);
+    hz120Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz120Id);
+    eqCompButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::eqCompId);
+    deactivateButton = std::make_unique<MyImageButton>(assetImage(switch_down_png, switch_down_pngSize),
+                                                       assetImage(switch_up_png, switch_up_pngSize),
+                                                       globalData, MyImageButton::deactivateId);
+    const char* ids[] = {"bypass", "hz60", "hz120", "eqComp", "deactivate"};
+    int i = 0;
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
+                         deactivateButton.get()})
+    {
+        button->setComponentID(ids[i++]);
+        button->SyncWithModel();
+        addAndMakeVisible(*button);
+    }
+}
+
+void OndravexEditor::addKnobAndFields(int i)
+{
+    auto& knob = *knobs.emplace_back(std::make_unique<Knob>(i));
+    knob.setRange(0.0, 1.0, 0.01);
+    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    knob.setValue(processor.GetKnobValue(i), juce::dontSendNotification);
+    // Only the user's own turns notify; the tick moves the knob without notification.
+    knob.onValueChange = [this, i] { processor.SetKnobValue(i, knobs[static_cast<size_t>(i)]->getValue()); };
+    knob.setComponentID("knob" + juce::String(i));
+    addAndMakeVisible(knob);
+
+    auto& marker = *overwriteMarkers.emplace_back(std::make_unique<ManuelOverWriteBtn>(i));
+    marker.setComponentID("marker" + juce::String(i));
+    addChildComponent(marker);
+
+    if (i < dialogLabelCount)
+    {
+        auto& label = *dialogLabels.emplace_back(
+            std::make_unique<juce::Label>("new label", productDescription.dialogTexts[i]));
+        label.setJustificationType(juce::Justification::centred);
+        label.setColour(juce::Label::textColourId, juce::Colours::black);
+        label.setComponentID("dialogLabel" + juce::String(i));
+        addAndMakeVisible(label);
+    }
+    if (i < addressFieldCount)
+    {
+        auto& field = *ipFields.emplace_back(std::make_unique<juce::TextEditor>("IPAdresse"));
+        field.setMultiLine(false);
+        field.setReturnKeyStartsNewLine(false);
+        field.setReadOnly(false);
+        field.setCaretVisible(true);
+        field.setInputRestrictions(3, "0123456789");
+        field.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+        field.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x40000000));
+        field.setColour(juce::TextEditor::outlineColourId, juce::Colours::black);
+        field.setColour(juce::TextEditor::shadowColourId, juce::Colour(0x38000000));
+        field.setColour(juce::TextEditor::backgroundColourId, juce::Colours::white);
+        field.setColour(juce::CaretComponent::caretColourId, juce::Colours::black);
+        field.setComponentID("ipField" + juce::String(i));
+        addAndMakeVisible(field);
+    }
+    if (i < okButtonCount)
+    {
+        auto& ok = *okButtons.emplace_back(std::make_unique<juce::TextButton>(juce::String(), "OK"));
+        ok.setButtonText("OK");
+        ok.setLookAndFeel(&okLookAndFeel);
+        ok.addListener(this);
+        ok.setComponentID("okButton" + juce::String(i));
+        addAndMakeVisible(ok);
+    }
+}
+
+void OndravexEditor::requestPictures()
+{
+    const auto stage = images->GetStage();
+    if (stage == PanelImages::Stage::all)
+    {
+        takePictures(stage);
+        return;
+    }
+    if (stage == PanelImages::Stage::animation)
+        takePictures(stage);
+    juce::Component::SafePointer<OndravexEditor> safe(this);
+    images->Request(
+        [safe](PanelImages::Stage reached)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->takePictures(reached);
+        });
+}
+
+void OndravexEditor::takePictures(PanelImages::Stage stage)
+{
+    pictures = images->GetPictures();
+    loadAnimation.SetFilmStrip(pictures.loadAnimation, PanelImages::FramesOf(pictures.loadAnimation));
+    loadAnimation.repaint();
+    if (stage != PanelImages::Stage::all)
+        return;
+    for (auto& knob : knobs)
+    {
+        knob->SetFilmStrip(pictures.knobStrip, PanelImages::FramesOf(pictures.knobStrip));
+        knob->repaint();
+    }
+    rescaleFront();
+    picturesLoaded();
+}
+
+void OndravexEditor::picturesLoaded()
+{
+    if (globalData.connected && startFirmwareCheck(true))
+        return; // the check's end finishes loading
+    if (state != firmwareUpdate)
+        SetEditorState(connecting);
+    imagesLoading = false;
+    refreshPage();
+}
+
+void OndravexEditor::rescaleFront()
+{
+    // Resampled once per size, so that a paint only copies pixels.
+    if (!pictures.front.isValid() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    const int w = scaled(editorWidth, globalData.size);
+    const int h = scaled(editorHeight, globalData.size);
+    if (scaledFront.getWidth() == w && scaledFront.getHeight() == h)
+        return;
+    scaledFront = pictures.front.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    scaledGreyFront = pictures.greyFront.rescaled(w, h, juce::Graphics::highResamplingQuality);
+}
+
+void OndravexEditor::resized()
+{
+    const float s = globalData.size;
+    const int width = scaled(editorWidth, s);
+    const int height = scaled(editorHeight, s);
+    if (getWidth() != width || getHeight() != height)
+    {
+        setSize(width, height); // lays out again from there
+        return;
+    }
+    loadAnimation.setBounds(scaledBox(350, 10, 100, 100, s));
+    const auto& p = productDescription;
+    for (int i = 0; i < p.knobCount; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        knobs[index]->setBounds(scaledBox(p.knobX[i], p.knobY[i], p.knobW[i], p.knobH[i], s));
+        overwriteMarkers[index]->SetScale(s);
+        overwriteMarkers[index]->setBounds(scaledBox(p.labelX[i], p.labelY[i], p.labelW[i], p.labelH[i], s));
+    }
+    layOutFields(s);
+    layOutSwitches(s);
+    clipLed.SetScale(s);
+    clipLed.setBounds(scaledBox(460, 103, 15, 15, s));
+    presetsButton.setBounds(scaledBox(745, 5, 50, 15, s));
+    homeButton.setBounds(scaledBox(745, 5, 50, 15, s));
+    layOutLabels(s);
+    updateInfoLabel.setBounds(scaledBox(306, 168, 160, 24, s));
+    statusLabel.setBounds(scaledBox(10, 10, 200, 100, s));
+
+    // The needle stands in the bezel's window and turns about the middle of its bottom edge.
+    const int needleWidth = s < 1.0f ? 1 : static_cast<int>(1.0f + s);
+    needle.setTransform({});
+    needle.setBounds(scaled(614, s), scaled(21, s), needleWidth, scaled(37, s));
+    turnNeedle();
+    meterFrame.setBounds(scaled(564, s), -scaled(5, s), scaled(100, s), scaled(100, s));
+
+    rescaleFront();
+    repaintAll = true;
+}
+
+void OndravexEditor::layOutFields(float s)
+{
+    const auto& p = productDescription;
+    for (size_t i = 0; i < dialogLabels.size(); ++i)
+        dialogLabels[i]->setBounds(scaledBox(p.dialogX[i], p.dialogY[i], p.dialogW[i], p.dialogH[i], s));
+    for (size_t i = 0; i < ipFields.size(); ++i)
+    {
+        auto& field = *ipFields[i];
+        const auto text = field.getText();
+        field.clear();
+        field.setBounds(scaledBox(p.buttonX[i], p.buttonY[i], p.buttonW[i], p.buttonH[i], s));
+        field.setFont(juce::Font(juce::jlimit(0.1f, 10000.0f, 14.0f * (1.0f + s))));
+        field.setText(text, false);
+        field.repaint();
+    }
+    for (size_t i = 0; i < okButtons.size(); ++i)
+        okButtons[i]->setBounds(scaledBox(p.okButtonX[i], p.okButtonY[i], p.okButtonW[i], p.okButtonH[i], s));
+}
+
+void OndravexEditor::layOutSwitches(float s)
+{
+    bypassButton->setBounds(scaledBox(59, 24, 40, 40, s));
+    hz60Button->setBounds(scaledBox(59, 87, 40, 40, s));
+    hz120Button->setBounds(scaledBox(93, 87, 40, 40, s));
+    eqCompButton->setBounds(scaledBox(523, 87, 40, 40, s));
+    deactivateButton->setBounds(scaledBox(677, 96, 45, 45, s));
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
+                         deactivateButton.get()})
+        button->toFront(false);
+    presetsButton.toFront(false);
+    homeButton.toFront(false);
+}
+
+void OndravexEditor::layOutLabels(float s)
+{
+    const int digitX[][2] = {{347, 351}, {374, 378}, {400, 404}, {428, 432}};
+    const int macX[][2] = {{341, 343}, {362, 364}, {382, 384}, {402, 404}, {422, 424}, {442, 444}};
+    const juce::Font font("Courier New", 6.0f * (1.0f + s), juce::Font::plain);
+    for (size_t i = 0; i < ipDigitLabels.size(); ++i)
+    {
+        ipDigitLabels[i]->setBounds(offsetScaled(digitX[i][0], digitX[i][1], s), scaled(27, s), scaled(90, s),
+                                    scaled(40, s));
+        ipDigitLabels[i]->setFont(font);
+    }
+    for (size_t i = 0; i < macLabels.size(); ++i)
+    {
+        macLabels[i]->setBounds(offsetScaled(macX[i][0], macX[i][1], s), scaled(84, s), scaled(40, s),
+                                scaled(30, s));
+        macLabels[i]->setFont(font);
+    }
+}
+
+void OndravexEditor::paint(juce::Graphics& g)
+{
+    const int page = state;
+    if (imagesLoading || page != mainPage)
+        g.fillAll(juce::Colours::white);
+    if (imagesLoading)
+        return;
+    const float s = globalData.size;
+    if (page == mainPage)
+    {
+        const auto& front = globalData.deactivate ? scaledGreyFront : scaledFront;
+        g.drawImageAt(front, 0, 0);
+    }
+    else if (page == noUnit && pictures.sadFace.isValid())
+    {
+        const auto area = juce::Rectangle<float>(360.0f, 10.0f, 80.0f, 80.0f) * (1.0f + s);
+        g.drawImage(pictures.sadFace, area, juce::RectanglePlacement::stretchToFit);
+    }
+}
+
+void OndravexEditor::SetEditorState(int page)
+{
+    globalData.requestedPage = page;
+    state = page;
+    repaintAll = true;
+    if (page == mainPage)
+        globalData.repaintRequest = true;
+    refreshPage();
+}
+
+void OndravexEditor::timerCallback()
+{
+    turnNeedle();
+    followModel();
+    if (globalData.resizeRequest.exchange(false))
+    {
+        repaintAll = true;
+        repaint();
+    }
+    const bool deactivated = globalData.deactivate;
+    enableControls(!deactivated);
+    if (deactivated)
+        return;
+    if (globalData.connected)
+        startFirmwareCheck(false);
+    if (imagesLoading)
+    {
+        stepLoadAnimation();
+        refreshPage();
+        return;
+    }
+    if (globalData.repaintRequest.exchange(false))
+        repaint();
+    if (globalData.SaveGuiSettingsIfDirty())
+        startTimer(globalData.framePeriod);
+    if (globalData.layoutRequest.exchange(false))
+        resized();
+    openRequestedDialogs();
+    syncKnobs();
+    switch (state)
+    {
+    case connecting:
+        connectingStep();
+        break;
+    case mainPage:
+        ShowDeviceMac();
+        applyKnobResolution();
+        showMarkers();
+        break;
+    case firmwareUpdate:
+        stepLoadAnimation();
+        break;
+    default:
+        break;
+    }
+    refreshPage();
+}
+
+void OndravexEditor::turnNeedle()
+{
+    const auto angle = static_cast<float>(static_cast<double>(globalData.needleValue.load()) /
+                                          juce::MathConstants<double>::pi);
+    const auto b = needle.getBounds().toFloat();
+    needle.setTransform(
+        juce::AffineTransform::rotation(angle, b.getX() + b.getWidth() * 0.5f, b.getBottom()));
+}
+
+void OndravexEditor::stepLoadAnimation()
+{
+    if (loadAnimationValue >= 1.0f || loadAnimationValue < 0.0f)
+        loadAnimationValue = 0.0f;
+    loadAnimation.setValue(loadAnimationValue, juce::sendNotificationAsync);
+    loadAnimationValue = static_cast<float>(static_cast<double>(loadAnimationValue) + 0.004);
+}
+
+void OndravexEditor::enableControls(bool enabled)
+{
+    for (auto& knob : knobs)
+        knob->setEnabled(enabled);
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get()})
+        button->setEnabled(enabled);
+    presetsButton.setEnabled(enabled);
+}
+
+void OndravexEditor::followModel()
+{
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
+                         deactivateButton.get()})
+        button->SyncWithModel();
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto& knob = *knobs[i];
+        const double value = processor.GetKnobValue(static_cast<int>(i));
+        if (!knob.IsDragging() && knob.getValue() != value)
+            knob.setValue(value, juce::dontSendNotification);
+    }
+}
+
+void OndravexEditor::syncKnobs()
+{
+    // A host value becomes the processor's value as if the user had turned the knob, so the
+    // processor sends it on. A knob held by the mouse keeps its position; the host's next
+    // change after release reaches it.
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (globalData.knobChanged[i].exchange(false) && !knobs[i]->IsDragging())
+        {
+            processor.SetKnobValue(static_cast<int>(i), globalData.knobValues[i]);
+            knobs[i]->setValue(processor.GetKnobValue(static_cast<int>(i)), juce::dontSendNotification);
+        }
+}
+
+void OndravexEditor::showMarkers()
+{
+    for (size_t i = 0; i < overwriteMarkers.size(); ++i)
+        overwriteMarkers[i]->setVisible(globalData.knobTouched[i]);
+    clipLed.setVisible(globalData.knobValues[clipSlot] != 0.0f);
+}
+
+void OndravexEditor::applyKnobResolution()
+{
+    if (!globalData.knobResolutionChanged.exchange(false))
+        return;
+    const double interval = globalData.knobResolution / 10000.0f;
+    for (auto& knob : knobs)
+        knob->setRange(0.0, 1.0, interval);
+}
+
+void OndravexEditor::ShowDeviceMac()
+{
+    if (!globalData.deviceInfoRequest.exchange(false) || !services.readDeviceInfo)
+        return;
+    juce::Component::SafePointer<OndravexEditor> safe(this);
+    services.readDeviceInfo(
+        [safe](const std::string& reply)
+        {
+            juce::MessageManager::callAsync(
+                [safe, reply]
+                {
+                    std::array<std::string, 6> texts;
+                    auto* editor = safe.getComponent();
+                    if (editor == nullptr || !ParseDeviceMac(reply, texts))
+                        return;
+                    for (size_t k = 0; k < texts.size(); ++k)
+                        editor->macLabels[k]->setText(texts[k], juce::dontSendNotification);
+                });
+        });
+}
+
+void OndravexEditor::connectingStep()
+{
+    stepLoadAnimation();
+    if (globalData.deviceSearchPending)
+        return;
+    SetEditorState(globalData.connected ? mainPage : noUnit);
+    globalData.repaintRequest = true;
+}
+
+void OndravexEditor::refreshPage()
+{
+    static constexpr PageView loadingView{true, false, false, false, false};
+    static constexpr std::pair<int, PageView> views[] = {
+        {connecting, {true, false, false, false, false}},    {mainPage, {false, true, false, false, false}},
+        {noUnit, {false, false, true, false, false}},        {presetPage, {false, false, false, true, false}},
+        {firmwareUpdate, {true, false, false, false, true}},
+    };
+    const bool loading = imagesLoading;
+    const int page = state;
+    const bool changed = loading != loadingShown || (!loading && page != pageShown);
+    if (!changed && !repaintAll.exchange(false))
+        return;
+    repaintAll = false;
+    if (loading)
+    {
+        applyPageView(loadingView);
+        loadingShown = true;
+        pageShown = -1;
+        repaint();
+        return;
+    }
+    // Page 1 lasts a moment and page 0 has no view: the components stay as they are.
+    for (const auto& [number, view] : views)
+        if (number == page)
+        {
+            applyPageView(view);
+            if (page == mainPage)
+                statusLabel.setText({}, juce::dontSendNotification);
+            break;
+        }
+    loadingShown = false;
+    pageShown = page;
+    repaint();
+}
+
+void OndravexEditor::applyPageView(const PageView& view)
+{
+    loadAnimation.setVisible(view.animation);
+    for (auto& knob : knobs)
+        knob->setVisible(view.panel);
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
+                         deactivateButton.get()})
+        button->setVisible(view.panel);
+    needle.setVisible(view.panel);
+    meterFrame.setVisible(view.panel);
+    presetsButton.setVisible(view.panel);
+    if (!view.panel)
+    {
+        for (auto& marker : overwriteMarkers)
+            marker->setVisible(false);
+        clipLed.setVisible(false);
+    }
+    for (auto& field : ipFields)
+        field->setVisible(view.address);
+    for (size_t i = 0; i < okButtons.size(); ++i)
+        okButtons[i]->setVisible(view.address && i == 0);
+    for (size_t i = 0; i < dialogLabels.size(); ++i)
+        dialogLabels[i]->setVisible(view.address && i == addressDialogText);
+    homeButton.setVisible(view.presets);
+    const bool loading = imagesLoading;
+    statusLabel.setVisible(view.firmware || loading);
+    if (view.firmware)
+    {
+        statusLabel.setColour(juce::Label::textColourId, juce::Colours::black);
+        statusLabel.toFront(false);
+    }
+    updateInfoLabel.setVisible(view.firmware);
+    for (auto& label : ipDigitLabels)
+        label->setVisible(false);
+    for (auto& label : macLabels)
+        label->setVisible(false);
+}
+
+void OndravexEditor::buttonClicked(juce::Button* button)
+{
+    if (button == okButtons[0].get())
+        okClicked();
+    else if (button == &presetsButton)
+        SetEditorState(presetPage);
+    else if (button == &homeButton)
+    {
+        globalData.repaintRequest = true;
+        SetEditorState(mainPage);
+    }
+}
+
+void OndravexEditor::okClicked()
+{
+    std::array<std::string, addressFieldCount> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = ipFields[i]->getText().toStdString();
+    const auto entry = ReadAddressFields(texts);
+    if (entry.kind == AddressEntry::badOctet)
+    {
+        ipFields[static_cast<size_t>(entry.badField)]->grabKeyboardFocus();
+        return;
+    }
+    if (entry.kind == AddressEntry::complete)
+    {
+        globalData.SetIp(entry.address);
+        if (services.storeIp)
+            services.storeIp(entry.address);
+        int idle = 0;
+        if (!globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+            return; // a search runs: it will find the stored address next time
+        SetEditorState(addressTaken);
+        globalData.connected = false;
+        globalData.deviceSearchPending = true;
+        startSearch();
+        SetEditorState(connecting);
+        return;
+    }
+    globalData.connected = false;
+    globalData.deviceSearchPending = true;
+    if (globalData.isMaster)
+    {
+        int idle = 0;
+        if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+            startSearch();
+    }
+    else
+        globalData.ipListRequest = true; // the master sends its list of units
+    SetEditorState(connecting);
+}
+
+void OndravexEditor::startSearch()
+{
+    if (services.startDeviceSearch)
+        services.startDeviceSearch();
+    else
+        globalData.deviceFinderRunning = 0;
+}
+
+bool OndravexEditor::startFirmwareCheck(bool fromLoader)
+{
+    bool notStarted = false;
+    if (!firmwareCheckStarted.compare_exchange_strong(notStarted, true))
+        return false;
+    auto check = services.checkFirmware;
+    juce::Component::SafePointer<OndravexEditor> safe(this);
+    startOrRun(
+        [check, safe, fromLoader]
+        {
+            const int result = check ? check() : 0;
+            juce::MessageManager::callAsync(
+                [safe, result, fromLoader]
+                {
+                    if (auto* editor = safe.getComponent())
+                        editor->firmwareCheckEnded(result, fromLoader);
+                });
+        });
+    return true;
+}
+
+void OndravexEditor::firmwareCheckEnded(int result, bool fromLoader)
+{
+    constexpr int firmwareOlder = 1;
+    constexpr int noAnswer = -5;
+    if (result == firmwareOlder)
+    {
+        // The update itself joins the editor with its own change; the page comes back to the panel.
+        SetEditorState(firmwareUpdate);
+        globalData.repaintRequest = true;
+        SetEditorState(mainPage);
+    }
+    else if (result == noAnswer)
+        SetEditorState(noUnit);
+    if (!fromLoader)
+        return;
+    if (result != noAnswer)
+    {
+        globalData.connected = true;
+        globalData.deviceInfoRequest = true;
+        if (state != firmwareUpdate)
+            SetEditorState(mainPage);
+    }
+    imagesLoading = false;
+    refreshPage();
+}

@@ -1,0 +1,144 @@
+// The plug-in's window: the unit's front panel with its knobs, switches and meter, the page
+// on which the user types the unit's address, a "connecting" animation and the
+// firmware-update page. It is a view: knob values live in the processor, switches and
+// requests in GlobalData, and the timer brings the components in step with them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ClippingLed.h"
+#include "Knob.h"
+#include "ManuelOverWriteBtn.h"
+#include "MyImageButton.h"
+#include "MyRahmen.h"
+#include "Nadel.h"
+#include "PanelImages.h"
+
+class OndravexProcessor;
+class GlobalData;
+class ProductDescription;
+
+class OndravexEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::Button::Listener
+{
+public:
+    enum Page
+    {
+        noPage = 0,
+        addressTaken = 1,
+        connecting = 2,
+        mainPage = 4,
+        noUnit = 5,
+        presetPage = 30,
+        firmwareUpdate = 40
+    };
+
+    // Everything the editor asks of the world outside the process; tests replace them.
+    struct UnitServices
+    {
+        // Starts the one-shot unit search; it sets GlobalData::deviceFinderRunning to 0 when it ends.
+        std::function<void()> startDeviceSearch;
+        // Writes the instance's IP file.
+        std::function<void(const std::string&)> storeIp;
+        // Asks the unit for its "/dinfo" page; the reply arrives on another thread.
+        std::function<void(std::function<void(const std::string&)>)> readDeviceInfo;
+        // Compares the unit's firmware with the required one, on a worker: 1 older, -5 no answer.
+        std::function<int()> checkFirmware;
+    };
+
+    OndravexEditor(OndravexProcessor& processor, UnitServices services);
+    ~OndravexEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void buttonClicked(juce::Button* button) override;
+
+    void SetEditorState(int page);
+    int GetEditorState() const { return state; }
+    bool IsLoadingImages() const { return imagesLoading; }
+
+private:
+    struct PageView;
+
+    void addSwitchButtons();
+    void addKnobAndFields(int index);
+    void addLabel(juce::Label& label, const juce::String& text, const juce::String& id);
+    juce::Label& newLabel(std::vector<std::unique_ptr<juce::Label>>& list, const juce::String& text,
+                          const juce::String& id);
+
+    void requestPictures();
+    void takePictures(PanelImages::Stage stage);
+    void picturesLoaded();
+    void rescaleFront();
+
+    void layOutFields(float s);
+    void layOutSwitches(float s);
+    void layOutLabels(float s);
+
+    void turnNeedle();
+    void stepLoadAnimation();
+    void enableControls(bool enabled);
+    void followModel();
+    void syncKnobs();
+    void showMarkers();
+    void applyKnobResolution();
+    void ShowDeviceMac();
+    void connectingStep();
+    void refreshPage();
+    void applyPageView(const PageView& view);
+
+    void okClicked();
+    void startSearch();
+    bool startFirmwareCheck(bool fromLoader);
+    void firmwareCheckEnded(int result, bool fromLoader);
+
+    // Dialogs, the preset page, the right-click menu and the update checks join the editor
+    // later; until then these are the places where they plug in.
+    void openRequestedDialogs() {}
+
+    OndravexProcessor& processor;
+    GlobalData& globalData;
+    ProductDescription& productDescription;
+    UnitServices services;
+    std::shared_ptr<PanelImages> images;
+
+    juce::LookAndFeel_V3 okLookAndFeel;
+    Nadel needle;
+    MyRahmen meterFrame;
+    Knob loadAnimation{50};
+    juce::Label updateInfoLabel;
+    std::vector<std::unique_ptr<juce::Label>> ipDigitLabels;
+    std::vector<std::unique_ptr<juce::Label>> macLabels;
+    juce::Label statusLabel;
+    std::unique_ptr<MyImageButton> bypassButton, hz60Button, hz120Button, eqCompButton, deactivateButton;
+    juce::TextButton presetsButton, homeButton;
+    std::vector<std::unique_ptr<Knob>> knobs;
+    std::vector<std::unique_ptr<ManuelOverWriteBtn>> overwriteMarkers;
+    std::vector<std::unique_ptr<juce::Label>> dialogLabels;
+    std::vector<std::unique_ptr<juce::TextEditor>> ipFields;
+    std::vector<std::unique_ptr<juce::TextButton>> okButtons;
+    ClippingLed clipLed;
+
+    PanelImages::Pictures pictures;
+    juce::Image scaledFront, scaledGreyFront;
+
+    // Shared with nothing but the message thread now; atomics because the checks and the
+    // picture loader report back to them.
+    std::atomic<int> state{noPage};
+    std::atomic<bool> repaintAll{false};
+    std::atomic<bool> imagesLoading{false};
+    std::atomic<bool> firmwareCheckStarted{false};
+    float loadAnimationValue = 0.0f;
+    // The page whose components were set up last (-1: none yet), and whether the loading screen was.
+    int pageShown = -1;
+    bool loadingShown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OndravexEditor)
+};

@@ -1,0 +1,588 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Source/PanelImages.h"
+#include "Source/PluginEditor.h"
+#include "Source/PluginProcessor.h"
+#include "VellacorAssets.h"
+
+namespace juce
+{
+// Runs one pending message; modal loops (and with them runDispatchLoopUntil) are off.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void pump(int milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (Clock::now() < end);
+}
+
+// Runs the message loop until done() or the time is up; true when done.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done())
+    {
+        if (Clock::now() > end)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
+void writeSnapshot(juce::Component& component, const std::string& name)
+{
+    const juce::File folder(VELLACOR_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()),
+                                              out);
+}
+
+// What the test saw of the editor's calls to the outside.
+struct ServiceLog
+{
+    std::atomic<int> searches{0};
+    std::atomic<int> firmwareChecks{0};
+    std::atomic<int> firmwareResult{0};
+    std::atomic<int> firmwareDelayMs{0};
+    std::vector<std::string> storedIps;
+};
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The processor's own search of a unit-less network ends quickly; wait for it, so
+        // that it does not change the search flags in the middle of a case.
+        ASSERT_TRUE(waitFor([this] { return data().deviceFinderRunning == 0; }, 30000));
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    GlobalData& data() { return *processor->GetGlobalData(); }
+
+    OndravexEditor::UnitServices services()
+    {
+        OndravexEditor::UnitServices result;
+        auto shared = log;
+        result.startDeviceSearch = [shared] { ++shared->searches; };
+        result.storeIp = [shared](const std::string& address) { shared->storedIps.push_back(address); };
+        result.checkFirmware = [shared]
+        {
+            ++shared->firmwareChecks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(shared->firmwareDelayMs.load()));
+            return shared->firmwareResult.load();
+        };
+        return result;
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<OndravexEditor>(*processor, services());
+        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    }
+
+    // Shows a page the way the tick and the buttons do, and lets the components follow.
+    void showPage(int page)
+    {
+        editor->SetEditorState(page);
+        editor->timerCallback();
+    }
+
+    juce::Component& child(const juce::String& id)
+    {
+        auto* found = editor->findChildWithID(id);
+        if (found == nullptr)
+            throw std::runtime_error(("no child " + id).toStdString());
+        return *found;
+    }
+
+    Knob& knob(int i) { return dynamic_cast<Knob&>(child("knob" + juce::String(i))); }
+    juce::TextEditor& field(int i)
+    {
+        return dynamic_cast<juce::TextEditor&>(child("ipField" + juce::String(i)));
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    // Held as the processor holds it once it has made an editor: decoded pictures stay.
+    std::shared_ptr<PanelImages> pictures = PanelImages::Shared();
+    std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
+    std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
+    std::unique_ptr<OndravexEditor> editor;
+};
+
+struct LayoutCase
+{
+    float size;
+    int width, height;
+    std::vector<std::pair<const char*, juce::Rectangle<int>>> children;
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c)
+{
+    return out << "size " << c.size;
+}
+
+class EditorLayoutTest : public EditorTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(EditorLayoutTest, EditorAndChildrenTakeTheScaledPanelRectangles)
+{
+    data().SetSize(GetParam().size);
+    openEditor();
+    EXPECT_EQ(editor->getWidth(), GetParam().width);
+    EXPECT_EQ(editor->getHeight(), GetParam().height);
+    for (const auto& [id, bounds] : GetParam().children)
+        EXPECT_EQ(child(id).getBounds(), bounds) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutTest,
+                         ::testing::Values(LayoutCase{0.0f,
+                                                      800,
+                                                      145,
+                                                      {{"knob0", {119, 10, 60, 60}},
+                                                       {"knob8", {439, 74, 60, 60}},
+                                                       {"marker0", {168, 68, 8, 8}},
+                                                       {"dialogLabel2", {240, 80, 350, 50}},
+                                                       {"dialogLabel3", {350, 140, 350, 50}},
+                                                       {"ipField3", {460, 120, 50, 20}},
+                                                       {"okButton0", {525, 120, 50, 20}},
+                                                       {"okButton1", {550, 100, 50, 20}},
+                                                       {"bypass", {59, 24, 40, 40}},
+                                                       {"eqComp", {523, 87, 40, 40}},
+                                                       {"deactivate", {677, 96, 45, 45}},
+                                                       {"clipLed", {460, 103, 15, 15}},
+                                                       {"presetsButton", {745, 5, 50, 15}},
+                                                       {"loadAnimation", {350, 10, 100, 100}},
+                                                       {"statusLabel", {10, 10, 200, 100}},
+                                                       {"updateInfoLabel", {306, 168, 160, 24}},
+                                                       {"meterFrame", {564, -5, 100, 100}},
+                                                       {"needle", {614, 21, 1, 37}},
+                                                       {"macLabel0", {341, 84, 40, 30}}}},
+                                           LayoutCase{0.1f,
+                                                      880,
+                                                      159,
+                                                      {{"knob0", {130, 11, 66, 66}},
+                                                       {"knob8", {482, 81, 66, 66}},
+                                                       {"marker0", {184, 74, 8, 8}},
+                                                       {"dialogLabel2", {264, 88, 385, 55}},
+                                                       {"dialogLabel3", {385, 154, 385, 55}},
+                                                       {"ipField3", {506, 132, 55, 22}},
+                                                       {"okButton0", {577, 132, 55, 22}},
+                                                       {"okButton1", {605, 110, 55, 22}},
+                                                       {"bypass", {64, 26, 44, 44}},
+                                                       {"eqComp", {575, 95, 44, 44}},
+                                                       {"deactivate", {744, 105, 49, 49}},
+                                                       {"clipLed", {506, 113, 16, 16}},
+                                                       {"presetsButton", {819, 5, 55, 16}},
+                                                       {"loadAnimation", {385, 11, 110, 110}},
+                                                       {"statusLabel", {11, 11, 220, 110}},
+                                                       {"updateInfoLabel", {336, 184, 176, 26}},
+                                                       {"meterFrame", {620, -5, 110, 110}},
+                                                       {"needle", {675, 23, 1, 40}},
+                                                       {"macLabel0", {375, 92, 44, 33}}}},
+                                           LayoutCase{1.0f,
+                                                      1600,
+                                                      290,
+                                                      {{"knob0", {238, 20, 120, 120}},
+                                                       {"knob8", {878, 148, 120, 120}},
+                                                       {"marker0", {336, 136, 16, 16}},
+                                                       {"dialogLabel2", {480, 160, 700, 100}},
+                                                       {"dialogLabel3", {700, 280, 700, 100}},
+                                                       {"ipField3", {920, 240, 100, 40}},
+                                                       {"okButton0", {1050, 240, 100, 40}},
+                                                       {"okButton1", {1100, 200, 100, 40}},
+                                                       {"bypass", {118, 48, 80, 80}},
+                                                       {"eqComp", {1046, 174, 80, 80}},
+                                                       {"deactivate", {1354, 192, 90, 90}},
+                                                       {"clipLed", {920, 206, 30, 30}},
+                                                       {"presetsButton", {1490, 10, 100, 30}},
+                                                       {"loadAnimation", {700, 20, 200, 200}},
+                                                       {"statusLabel", {20, 20, 400, 200}},
+                                                       {"updateInfoLabel", {612, 336, 320, 48}},
+                                                       {"meterFrame", {1128, -10, 200, 200}},
+                                                       {"needle", {1228, 42, 2, 74}},
+                                                       {"macLabel0", {684, 168, 80, 60}}}}),
+                         [](const auto& test)
+                         { return "Size" + std::to_string(static_cast<int>(test.param.size * 10.0f)); });
+
+// Visible components per page, in the order of `shownIds`.
+const char* const shownIds[] = {"loadAnimation", "knob0",        "bypass",      "hz60",
+                                "deactivate",    "needle",       "meterFrame",  "presetsButton",
+                                "homeButton",    "ipField0",     "okButton0",   "okButton1",
+                                "dialogLabel2",  "dialogLabel0", "statusLabel", "updateInfoLabel",
+                                "macLabel0",     "ipDigitLabel0"};
+
+std::string visibleRow(juce::Component& editor)
+{
+    std::string row;
+    for (const char* id : shownIds)
+        row += editor.findChildWithID(id)->isVisible() ? '1' : '0';
+    return row;
+}
+
+TEST_F(EditorTest, LoadingScreenShowsOnlyTheAnimationUntilThePicturesAreIn)
+{
+    editor = std::make_unique<OndravexEditor>(*processor, services());
+    ASSERT_TRUE(editor->IsLoadingImages()) << "the first editor of a process decodes its pictures";
+    EXPECT_EQ(visibleRow(*editor), "100000000000001000");
+    ASSERT_TRUE(waitFor([] { return PanelImages::Shared()->GetStage() != PanelImages::Stage::none; }));
+    for (int i = 0; i < 30; ++i)
+        editor->timerCallback();
+    pump(50);
+    if (editor->IsLoadingImages())
+        writeSnapshot(*editor, "loading");
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+}
+
+struct PageCase
+{
+    int page;
+    const char* snapshot;
+    const char* visible;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageCase& c)
+{
+    return out << c.snapshot;
+}
+
+class EditorPageTest : public EditorTest, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(EditorPageTest, PageShowsItsComponentsOnly)
+{
+    openEditor();
+    data().deviceSearchPending = true; // page 2 waits for the search
+    showPage(GetParam().page);
+    EXPECT_EQ(editor->GetEditorState(), GetParam().page);
+    EXPECT_EQ(visibleRow(*editor), GetParam().visible);
+    writeSnapshot(*editor, GetParam().snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EditorPageTest,
+                         ::testing::Values(PageCase{2, "page2-connecting", "100000000000000000"},
+                                           PageCase{4, "page4-main", "011111110000000000"},
+                                           PageCase{5, "page5-no-unit", "000000000110100000"},
+                                           PageCase{30, "page30-presets", "000000001000000000"},
+                                           PageCase{40, "page40-firmware", "100000000000001100"}),
+                         [](const auto& test) { return "Page" + std::to_string(test.param.page); });
+
+struct TickCase
+{
+    const char* name;
+    int page;
+    bool searchPending, connected, deactivated;
+    int pageAfter;
+};
+
+TEST_F(EditorTest, TickTransitions)
+{
+    const TickCase cases[] = {
+        {"search still running", 2, true, false, false, 2},
+        {"search found the unit", 2, false, true, false, 4},
+        {"search found nothing", 2, false, false, false, 5},
+        {"deactivated: no page change", 2, false, true, true, 2},
+        {"main page stays", 4, false, true, false, 4},
+        {"no-unit page stays", 5, false, false, false, 5},
+    };
+    openEditor();
+    for (const auto& c : cases)
+    {
+        editor->SetEditorState(c.page);
+        data().deviceSearchPending = c.searchPending;
+        data().connected = c.connected;
+        data().deactivate = c.deactivated;
+        editor->timerCallback();
+        EXPECT_EQ(editor->GetEditorState(), c.pageAfter) << c.name;
+    }
+}
+
+TEST_F(EditorTest, DeactivateDisablesAndGreysWithoutChangingThePage)
+{
+    openEditor();
+    showPage(OndravexEditor::mainPage);
+    const auto colour = editor->createComponentSnapshot({0, 0, 880, 159}).getPixelAt(40, 140);
+    data().deactivate = true;
+    editor->timerCallback();
+    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::mainPage);
+    EXPECT_FALSE(knob(0).isEnabled());
+    EXPECT_FALSE(child("bypass").isEnabled());
+    EXPECT_FALSE(child("presetsButton").isEnabled());
+    EXPECT_TRUE(child("deactivate").isEnabled()) << "the lever switches it back on";
+    const auto grey = editor->createComponentSnapshot({0, 0, 880, 159}).getPixelAt(40, 140);
+    EXPECT_NEAR(grey.getSaturation(), 0.0f, 0.02f);
+    EXPECT_NE(colour, grey);
+    writeSnapshot(*editor, "page4-deactivated");
+    data().deactivate = false;
+    editor->timerCallback();
+    EXPECT_TRUE(knob(0).isEnabled());
+}
+
+TEST_F(EditorTest, FirmwareCheckStartsOnceAcrossLoaderAndTick)
+{
+    data().connected = true;
+    log->firmwareDelayMs = 100;
+    editor = std::make_unique<OndravexEditor>(*processor, services());
+    for (int i = 0; i < 20; ++i)
+        editor->timerCallback();
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    pump(200);
+    EXPECT_EQ(log->firmwareChecks, 1);
+}
+
+TEST_F(EditorTest, FirmwareCheckWithoutAnswerFromTheLoaderStaysOnTheNoUnitPage)
+{
+    openEditor(); // pictures decoded, so the next editor's loader runs the check at once
+    editor.reset();
+    data().connected = true;
+    data().deviceInfoRequest = false;
+    log->firmwareResult = -5;
+    editor = std::make_unique<OndravexEditor>(*processor, services());
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::noUnit);
+    EXPECT_FALSE(data().deviceInfoRequest);
+}
+
+TEST_F(EditorTest, NeedleTurnsAboutTheMiddleOfItsBottomEdge)
+{
+    data().SetSize(0.0f);
+    openEditor();
+    showPage(OndravexEditor::mainPage);
+    const struct
+    {
+        float meter;
+        float angle;
+    } cases[] = {{0.0f, 0.0f},
+                 {juce::MathConstants<float>::pi, 1.0f},
+                 {-1.0f, -1.0f / juce::MathConstants<float>::pi}};
+    const juce::Point<float> pivot(614.5f, 58.0f);
+    for (const auto& c : cases)
+    {
+        data().needleValue = c.meter;
+        editor->timerCallback();
+        const auto t = child("needle").getTransform();
+        const auto expected = juce::AffineTransform::rotation(c.angle, pivot.x, pivot.y);
+        EXPECT_NEAR(t.mat00, expected.mat00, 1e-5f) << c.meter;
+        EXPECT_NEAR(t.mat01, expected.mat01, 1e-5f) << c.meter;
+        EXPECT_NEAR(t.mat02, expected.mat02, 1e-3f) << c.meter;
+        EXPECT_NEAR(t.mat12, expected.mat12, 1e-3f) << c.meter;
+    }
+}
+
+TEST_F(EditorTest, KnobFollowsProcessorAndHostUnlessDragged)
+{
+    openEditor();
+    showPage(OndravexEditor::mainPage);
+    struct
+    {
+        const char* name;
+        bool dragging;
+        float host;
+        float processorAfter, knobAfter;
+    } const cases[] = {
+        {"host value reaches the processor and the knob", false, 0.42f, 0.42f, 0.42f},
+        {"a dragged knob keeps its place; the host value is dropped", true, 0.8f, 0.42f, 0.42f},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.dragging)
+            knob(2).startedDragging();
+        data().knobValues[2] = c.host;
+        data().knobChanged[2] = true;
+        editor->timerCallback();
+        EXPECT_FALSE(data().knobChanged[2]) << c.name;
+        EXPECT_FLOAT_EQ(processor->GetKnobValue(2), c.processorAfter) << c.name;
+        EXPECT_NEAR(knob(2).getValue(), c.knobAfter, 1e-6) << c.name;
+    }
+    // The user's turn goes to the processor, which the view then follows.
+    knob(2).setValue(0.37, juce::sendNotificationSync);
+    knob(2).stoppedDragging();
+    EXPECT_FLOAT_EQ(processor->GetKnobValue(2), 0.37f);
+    processor->SetKnobValue(2, 0.9);
+    editor->timerCallback();
+    EXPECT_NEAR(knob(2).getValue(), 0.9, 1e-6);
+}
+
+TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
+{
+    openEditor();
+    showPage(OndravexEditor::mainPage);
+    data().knobTouched[3] = true;
+    data().knobValues[9] = 0.5f;
+    data().knobResolution = 100.0f;
+    data().knobResolutionChanged = true;
+    editor->timerCallback();
+    EXPECT_TRUE(child("marker3").isVisible());
+    EXPECT_FALSE(child("marker2").isVisible());
+    EXPECT_TRUE(child("clipLed").isVisible());
+    EXPECT_FLOAT_EQ(static_cast<float>(knob(0).getInterval()), 0.01f);
+    writeSnapshot(*editor, "page4-markers");
+
+    // At size 0.1 the marker is a red square of side 8 (8.8 truncated).
+    const auto marker = child("marker3").createComponentSnapshot({0, 0, 8, 8});
+    EXPECT_EQ(marker.getPixelAt(7, 7), juce::Colour(0xffff0000));
+    const auto clip = child("clipLed").createComponentSnapshot({0, 0, 16, 16});
+    EXPECT_EQ(clip.getPixelAt(7, 7), juce::Colour(0xffff0000));
+
+    data().knobTouched[3] = false;
+    data().knobValues[9] = 0.0f;
+    editor->timerCallback();
+    EXPECT_FALSE(child("marker3").isVisible());
+    EXPECT_FALSE(child("clipLed").isVisible());
+}
+
+TEST_F(EditorTest, AddressFieldsTakeThreeDigitsAndKeepThemAcrossLayout)
+{
+    openEditor();
+    showPage(OndravexEditor::noUnit);
+    field(0).insertTextAtCaret("1a9x27");
+    EXPECT_EQ(field(0).getText(), "192");
+    data().SetSize(1.0f);
+    data().layoutRequest = true;
+    editor->timerCallback();
+    EXPECT_EQ(editor->getWidth(), 1600);
+    EXPECT_EQ(field(0).getText(), "192");
+}
+
+struct OkCase
+{
+    const char* name;
+    const char* fields[4];
+    bool master;
+    bool searchRunning;
+    const char* storedIp; // "" when nothing is stored
+    int searches;
+    bool ipListRequest;
+    int page;
+};
+
+TEST_F(EditorTest, OkButtonCases)
+{
+    const OkCase cases[] = {
+        {"four fields start a search", {"192", "168", "1", "10"}, true, false, "192.168.1.10", 1, false, 2},
+        {"leading zeros are dropped", {"010", "0", "00", "7"}, true, false, "10.0.0.7", 1, false, 2},
+        {"a running search only gets the address",
+         {"10", "0", "0", "8"},
+         true,
+         true,
+         "10.0.0.8",
+         0,
+         false,
+         5},
+        {"octet 300 is not taken", {"300", "1", "1", "1"}, true, false, "", 0, false, 5},
+        {"empty field on the master searches", {"10", "", "0", "1"}, true, false, "", 1, false, 2},
+        {"empty field on another instance asks the master", {"", "", "", ""}, false, false, "", 0, true, 2},
+    };
+    openEditor();
+    auto& ok = dynamic_cast<juce::Button&>(child("okButton0"));
+    for (const auto& c : cases)
+    {
+        showPage(OndravexEditor::noUnit);
+        log->searches = 0;
+        log->storedIps.clear();
+        data().SetIp("");
+        data().isMaster = c.master;
+        data().ipListRequest = false;
+        data().deviceFinderRunning = c.searchRunning ? 1 : 0;
+        for (int i = 0; i < 4; ++i)
+            field(i).setText(c.fields[i]);
+        ok.triggerClick();
+        pump(20);
+        EXPECT_EQ(data().GetIp(), c.storedIp) << c.name;
+        EXPECT_EQ(log->storedIps.empty() ? "" : log->storedIps.back(), c.storedIp) << c.name;
+        EXPECT_EQ(log->searches, c.searches) << c.name;
+        EXPECT_EQ(data().ipListRequest, c.ipListRequest) << c.name;
+        EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
+    }
+    data().isMaster = true;
+}
+
+TEST_F(EditorTest, ProcessorCreatesTheEditorAndTakesHostValuesBackWhenItCloses)
+{
+    EXPECT_TRUE(processor->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditor());
+    ASSERT_NE(dynamic_cast<OndravexEditor*>(created.get()), nullptr);
+    processor->setParameter(4, 0.25f);
+    processor->timerCallback();
+    EXPECT_TRUE(data().knobChanged[4]) << "with an editor open, the editor takes host values";
+    processor->editorBeingDeleted(created.get());
+    created.reset();
+    processor->timerCallback();
+    EXPECT_FLOAT_EQ(processor->GetKnobValue(4), 0.25f);
+}
+
+TEST_F(EditorTest, OpenAndCloseFiftyTimesWhileDecodingAndWhileTheUnitStalls)
+{
+    data().connected = true;
+    log->firmwareDelayMs = 3000; // a unit that does not answer the firmware check
+    int closedWhileLoading = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        auto window = std::make_unique<OndravexEditor>(*processor, services());
+        window->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        window->setVisible(true);
+        pump(i % 5 == 0 ? 30 : 2);
+        window->timerCallback();
+        closedWhileLoading += window->IsLoadingImages() ? 1 : 0;
+        const auto start = Clock::now();
+        window.reset();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "close " << i;
+    }
+    EXPECT_GT(closedWhileLoading, 0);
+    pump(100);
+}
+
+TEST(PanelAssets, EveryPictureHasItsSizeAndFrameCount)
+{
+    using namespace VellacorAssets;
+    const struct
+    {
+        const char* name;
+        const char* data;
+        int size;
+        int width, height, frames;
+    } cases[] = {
+        {"panel", panel_png, panel_pngSize, 2465, 450, 0},
+        {"knob strip", knob_strip_png, knob_strip_pngSize, 250, 45000, 180},
+        {"load animation", loading_png, loading_pngSize, 300, 45000, 150},
+        {"sad face", sad_face_png, sad_face_pngSize, 300, 300, 1},
+        {"bezel", bezel_png, bezel_pngSize, 709, 709, 1},
+        {"lamp lit", lamp_lit_png, lamp_lit_pngSize, 236, 236, 1},
+        {"lamp dark", lamp_dark_png, lamp_dark_pngSize, 236, 236, 1},
+        {"lever up", switch_up_png, switch_up_pngSize, 150, 150, 1},
+        {"lever down", switch_down_png, switch_down_pngSize, 150, 150, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom(c.data, static_cast<size_t>(c.size));
+        EXPECT_EQ(image.getWidth(), c.width) << c.name;
+        EXPECT_EQ(image.getHeight(), c.height) << c.name;
+        EXPECT_EQ(PanelImages::FramesOf(image), c.frames) << c.name;
+    }
+}
+} // namespace
