@@ -2,10 +2,10 @@
 // 100 ms, a full push after a restored state, the scaled request, setting 13 and balance.
 #include "PluginProcessor.h"
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 
+#include "../Modules/GlobalData/Clock.h"
 #include "../Modules/GlobalData/TextConversions.h"
 #include "../Modules/TCPIP/UnitProtocol.h"
 #include "SendThrottle.h"
@@ -14,12 +14,6 @@ namespace
 {
 constexpr int scaledKnobs = 6;
 constexpr int settingsRow = 7;
-
-std::int64_t nowMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 int truncated(float value)
 {
@@ -81,7 +75,7 @@ bool OndravexProcessor::sendIsDue() const
         return false; // the unit still works on the last one; this list goes with the next
     if (stateArrived)
         return true;
-    return ThrottleDue(globalData->lastSendTime, nowMillis());
+    return ThrottleDue(globalData->lastSendTime, systemMillisNow());
 }
 
 int OndravexProcessor::sendControls(const std::vector<int>& controls)
@@ -229,7 +223,7 @@ int OndravexProcessor::SendChangedValues()
     if (!controls.empty() && !held && sendIsDue() && sendControls(controls) > 0)
     {
         stateArrived = false;
-        data.lastSendTime = nowMillis();
+        data.lastSendTime = systemMillisNow();
     }
     if (data.knob13Changed.exchange(false))
         link->Send(UnitProtocol::knob13Path + intToString(truncated(data.knob13Value)));

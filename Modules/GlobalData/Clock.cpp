@@ -1,7 +1,6 @@
 #include "Clock.h"
 
 #include <chrono>
-#include <thread>
 
 std::int64_t systemMillisNow()
 {
@@ -13,9 +12,4 @@ std::int64_t steadyMillisNow()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void sleepMillis(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

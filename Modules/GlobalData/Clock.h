@@ -1,4 +1,4 @@
-// The clocks and the pause that the modules share, in milliseconds.
+// The clocks that the modules share, in milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +7,3 @@
 std::int64_t systemMillisNow();
 // Milliseconds of the steady clock: for deadlines, which a change of the system time must not move.
 std::int64_t steadyMillisNow();
-// Pauses the calling thread.
-void sleepMillis(int milliseconds);

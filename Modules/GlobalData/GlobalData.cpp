@@ -66,7 +66,11 @@ void GlobalData::SetDeviceFinderDone()
 void GlobalData::SetPleaseExit()
 {
     WriteLog(0, "Please quit right now!", __FILE__, __LINE__, "Dalmoricon");
-    pleaseExit = true;
+    {
+        const std::lock_guard<std::mutex> lock(exitMutex);
+        pleaseExit = true;
+    }
+    exitRequested.notify_all();
 }
 
 void GlobalData::setEntry(List& list, int i, const std::string& text)

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -51,6 +53,19 @@ public:
     std::atomic<bool> pleaseExit{false};
     void SetDeviceFinderDone();
     void SetPleaseExit();
+    // Waits while busy() holds, looking again every periodMs and at once when an exit is
+    // requested; false when the exit came first. busy() must not block.
+    template <typename Busy> bool WaitWhile(Busy busy, int periodMs)
+    {
+        std::unique_lock<std::mutex> lock(exitMutex);
+        while (busy())
+        {
+            if (pleaseExit)
+                return false;
+            exitRequested.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return pleaseExit.load(); });
+        }
+        return !pleaseExit;
+    }
 
     // Instances of the host process and lists of units (entries 0..98; others are ignored).
     std::atomic<bool> isMaster{false};
@@ -150,6 +165,8 @@ private:
     void setSwitch(std::atomic<int>& field, int index, int value);
     void writeGuiSettings();
 
+    std::mutex exitMutex;
+    std::condition_variable exitRequested;
     mutable std::mutex textMutex;
     std::string ip, serial;
     List usedIps, checkerIps, freeIps, menuDeviceIps, foundIps, foundNames, foundDeviceNames;

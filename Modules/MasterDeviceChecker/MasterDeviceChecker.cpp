@@ -1,7 +1,6 @@
 #include "MasterDeviceChecker.h"
 
 #include "../Broadcast/Broadcast.h"
-#include "../GlobalData/Clock.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/Ipv4Text.h"
 #include "../GlobalData/WorkerThreads.h"
@@ -56,13 +55,7 @@ void MasterDeviceChecker::startCheckThread()
 
 bool MasterDeviceChecker::WaitUntilIdle()
 {
-    while (!globalData->checkerIdle)
-    {
-        if (globalData->pleaseExit)
-            return false;
-        sleepMillis(idlePollMs);
-    }
-    return true;
+    return globalData->WaitWhile([this] { return !globalData->checkerIdle; }, idlePollMs);
 }
 
 void MasterDeviceChecker::StoreSweepLists(GlobalData& data, const std::vector<FoundUnit>& units)
@@ -90,10 +83,7 @@ void delegatorCheck(std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broa
     GlobalData& data = *globalData;
     data.checkerIdle = false;
     // One sweep at a time from this side: a running device search goes first.
-    while (data.deviceFinderRunning != 0 && !data.pleaseExit)
-        sleepMillis(searchPollMs);
-
-    if (!data.pleaseExit)
+    if (data.WaitWhile([&data] { return data.deviceFinderRunning != 0; }, searchPollMs))
     {
         broadcast->BroadcastToAllInterfaces();
         const int count = broadcast->GetCount();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +42,21 @@ int sharedListOwner = 0; // the slot that sharedIps was prepared for, until it h
 std::string selectedIp;
 std::array<std::string, tableSize> slotIps; // the unit each slot took, for whoever is master
 int slotIpsVersion = 0;
+
+// Wakes the waiting threads of every instance when a mailbox changes or an instance goes;
+// the generation tells a waiter that something happened since it last looked.
+std::mutex wakeMutex;
+std::condition_variable wake;
+std::uint64_t wakeGeneration = 0;
+
+void wakeWaiters()
+{
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        ++wakeGeneration;
+    }
+    wake.notify_all();
+}
 
 std::mutex postMutex; // keeps the observer's order equal to the order of the writes
 PluginCommunication::MessageObserver messageObserver;
@@ -77,6 +95,7 @@ bool post(int code, int sender, int target)
         return false;
     if (messageObserver)
         messageObserver(code, sender, target);
+    wakeWaiters();
     return true;
 }
 
@@ -87,6 +106,7 @@ void replaceWith(int code, int sender, int target)
     mailbox(target) = packMessage(code, sender);
     if (messageObserver)
         messageObserver(code, sender, target);
+    wakeWaiters();
 }
 
 int clampedCount(int count)
@@ -146,16 +166,27 @@ struct PluginCommunication::Instance
     bool running() const { return alive && !globalData->pleaseExit; }
     bool isMasterSlot() const { return masterSlot == slot; }
 
-    // Waits until condition holds; false when the instance or the process shuts down first.
+    // Waits until condition holds, looking again when a mailbox changes or periodMs passed
+    // (flags of GlobalData change without a wake-up); false when the instance or the process
+    // shuts down first, which wakes it at once. The condition runs outside the wake lock.
     template <typename Condition> bool waitFor(Condition condition, int periodMs) const
     {
-        while (!condition())
+        for (;;)
         {
+            std::uint64_t seen = 0;
+            {
+                const std::lock_guard<std::mutex> lock(wakeMutex);
+                seen = wakeGeneration;
+            }
+            // Shutdown first: a condition may post a message, which a closing instance must not.
             if (!running())
                 return false;
-            sleepMillis(periodMs);
+            if (condition())
+                return true;
+            std::unique_lock<std::mutex> lock(wakeMutex);
+            wake.wait_for(lock, std::chrono::milliseconds(periodMs),
+                          [this, seen] { return wakeGeneration != seen || !running(); });
         }
-        return running();
     }
 };
 
@@ -172,6 +203,7 @@ bool startThread(const std::shared_ptr<Instance>& instance, void (*body)(Instanc
             {
                 body(*instance);
                 --instance->threads;
+                wakeWaiters();
             }))
         return true;
     --instance->threads;
@@ -182,8 +214,8 @@ bool startThread(const std::shared_ptr<Instance>& instance, void (*body)(Instanc
 // No takeover while the master lives: a busy master mailbox only delays the message.
 void postToMaster(Instance& instance, int code, int retryMs)
 {
-    while (!instance.isMasterSlot() && instance.running() && !post(code, instance.slot, masterMailbox))
-        sleepMillis(retryMs);
+    instance.waitFor([&instance, code] { return instance.isMasterSlot() || post(code, instance.slot, masterMailbox); },
+                     retryMs);
 }
 
 void delegatorSlaveRegister(Instance& instance)
@@ -288,18 +320,18 @@ void delegatorReceiveIP(Instance& instance)
         const std::string taken =
             listFree ? takeFromFreeList(instance, list) : takeFromOccupiedList(instance, list);
         // The master files the address, also an empty one, under this slot.
-        while (instance.running() && !instance.isMasterSlot())
-        {
+        instance.waitFor(
+            [&instance, &taken]
             {
+                if (instance.isMasterSlot())
+                    return true;
                 const std::lock_guard<std::mutex> lock(sharedMutex);
-                if (post(Code::unitChosen, instance.slot, masterMailbox))
-                {
-                    selectedIp = taken;
-                    break;
-                }
-            }
-            sleepMillis(10);
-        }
+                if (!post(Code::unitChosen, instance.slot, masterMailbox))
+                    return false;
+                selectedIp = taken;
+                return true;
+            },
+            10);
         if (taken.empty())
             instance.askAgainAt = steadyMillisNow() + instance.askAgainAfterMs;
     }
@@ -327,10 +359,13 @@ PluginCommunication::~PluginCommunication()
 {
     stopTimer();
     instance->alive = false;
-    // Every wait of the threads looks at the alive flag at least every 10 ms.
-    const std::int64_t deadline = steadyMillisNow() + 500;
-    while (instance->threads > 0 && steadyMillisNow() < deadline)
-        sleepMillis(1);
+    wakeWaiters();
+    // Every wait of the threads ends at once on the wake-up; the bound covers a thread that
+    // is inside a network call, which keeps its instance alive by shared ownership.
+    {
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return instance->threads == 0; });
+    }
     unregister();
 }
 
