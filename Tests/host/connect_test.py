@@ -57,6 +57,17 @@ class ShutdownWhileTheUnitStalls(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             self.assertTrue(unit.events("stall"), "the unit was never asked, so nothing was stalled")
 
+    def test_loading_and_releasing_the_module_leaves_no_thread(self):
+        with tempfile.TemporaryDirectory() as home, \
+                SimulatedUnit("10.77.0.2", netns="vlc-unit1", extra_args=["--discovery-bind", "0.0.0.0"]) as unit:
+            unit.command("fault", mode="stall", seconds=60)
+            env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            run = subprocess.run(["ip", "netns", "exec", "vlc-dut", HOST, PLUGIN, "reload", "8", "400", PLUGIN],
+                                 env=env, capture_output=True, text=True, timeout=120)
+            print(run.stdout)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            self.assertEqual(len([line for line in run.stdout.splitlines() if line.startswith("RELOAD ")]), 8)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

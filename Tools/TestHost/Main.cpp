@@ -402,6 +402,48 @@ bool checkLifecycle(Host& host, const juce::StringArray& args)
     return true;
 }
 
+// Threads of this process now, from /proc/self/task; -1 where there is no such folder.
+int threadCount()
+{
+    const juce::File tasks("/proc/self/task");
+    return tasks.isDirectory() ? tasks.getNumberOfChildFiles(juce::File::findDirectories) : -1;
+}
+
+// rounds times: a fresh plug-in module load, two instances that run for holdMs, then all of it
+// released. After each round the process must be back to its thread count after the first:
+// no worker of the plug-in may outlive its instances, since the host may unload the binary.
+bool checkReload(Host&, const juce::StringArray& args)
+{
+    const int rounds = intArgument(args, 0, 10);
+    const int holdMs = intArgument(args, 1, 300);
+    int baseline = -1;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = Clock::now();
+        {
+            Host fresh;
+            if (!fresh.load(juce::File(args[2])))
+                return fail("no plug-in found in round " + juce::String(round));
+            std::vector<Instance> instances;
+            if (!createInstances(fresh, 2, holdMs, instances))
+                return false;
+            const auto destroyStart = Clock::now();
+            instances.clear();
+            if (secondsSince(destroyStart) > 1.0)
+                return fail("destroying took " + juce::String(secondsSince(destroyStart)) + " s");
+        }
+        pump(100);
+        const int threads = threadCount();
+        printLine("RELOAD %d %.3f %d", round, secondsSince(start), threads);
+        if (baseline < 0)
+            baseline = threads;
+        else if (threads > baseline)
+            return fail("threads left running: " + juce::String(threads) + " after round " + juce::String(round) +
+                        ", " + juce::String(baseline) + " after the first");
+    }
+    return true;
+}
+
 // A field of /proc/self/status, such as "VmRSS", in kB; -1 where there is none.
 long statusKilobytes(const char* key)
 {
@@ -537,7 +579,7 @@ int main(int argc, char* argv[])
     {
         std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
                     "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
-                    "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]>\n");
+                    "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>>\n");
         return 2;
     }
     const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
@@ -545,7 +587,7 @@ int main(int argc, char* argv[])
         {"instances", checkInstances}, {"state", checkStateRoundTrip},
         {"automate", checkAutomate},   {"multi", checkMulti},
         {"lifecycle", checkLifecycle}, {"idle", checkIdle},
-        {"stall", checkStall}};
+        {"stall", checkStall},         {"reload", checkReload}};
     const auto check = checks.find(argv[2]);
     if (check == checks.end())
         return 2;
