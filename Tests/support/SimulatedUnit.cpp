@@ -55,7 +55,7 @@ SimulatedUnit::SimulatedUnit(const std::string& netns, const std::string& unitAd
     arguments.addArray(extra);
     if (!process.start(arguments, 0))
         return;
-    for (int attempt = 0; attempt < 100 && !ready; ++attempt)
+    for (int attempt = 0; attempt < 200 && !ready; ++attempt) // up to 10 s on a loaded machine
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ready = sendControl(folder.getChildFile("control.sock"), "{\"cmd\": \"get\"}").contains("\"ok\": true");
