@@ -116,9 +116,10 @@ int TCPIP::UploadFile(const char* data, int length, std::string fileName, const 
                                     std::string(data + offset, static_cast<std::size_t>(count));
         TcpSocket socket;
         socket.setCancelFlag(&globalData->pleaseExit);
+        socket.setStopFlag(stop);
         const int opened = openConnection(socket, address);
         if (opened < 0)
-            return opened;
+            return stop != nullptr && stop->load() ? uploadStopped : opened;
         if (SendAll(socket, request, static_cast<int>(request.size())) < 0)
         {
             log(206, "Fehler beim Senden der Abfrage, fuer Details bitte in SendAll Log schauen", __LINE__);

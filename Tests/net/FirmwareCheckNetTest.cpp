@@ -71,9 +71,10 @@ TEST_F(FirmwareCheckNetTest, CheckTable)
          Shape::oneWrite,
          notFound,
          UpdateDevice::noAnswer,
-         {"101:::Error in CheckDeviceSequenz, find 404 1", "101:::Error in CheckDeviceSequenz, length is " +
-                                                               std::to_string(notFound.size()) +
-                                                               " returned = " + notFound + " 1"}},
+         {"101:::Error in CheckDeviceSequenz, find 404 1",
+          "101:::Error in CheckDeviceSequenz, length is " + std::to_string(notFound.size()) + " returned = " +
+              // the log keeps one line: the reply's first
+              notFound.substr(0, notFound.find('\n'))}},
         {"long reply with Error 404",
          Shape::oneWrite,
          dinfoReply("1.3.999") + "Error 404",

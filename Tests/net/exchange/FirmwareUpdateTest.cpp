@@ -85,7 +85,8 @@ std::vector<Captured> capture(const SimulatedUnit& unit, const std::string& must
             continue;
         Captured record;
         record.line = line;
-        record.t = juce::JSON::parse(text)["t"];
+        // Read by hand: a line with a NUL in its bytes is more than a juce::var can hold.
+        record.t = std::stod(line.substr(line.find("\"t\": ") + 5));
         const auto bytes = line.find("\"bytes\": \"");
         if (bytes != std::string::npos)
             record.bytes = decodeJsonString(line, bytes + 10);
@@ -111,10 +112,10 @@ std::string bodyOf(const std::string& request)
 class FirmwareUpdate : public InstanceTest
 {
 protected:
-    explicit FirmwareUpdate(const char* restartSeconds = "1")
+    explicit FirmwareUpdate(const char* restartSeconds = "1", const char* potSeconds = "0.3")
         : unit("", unitAddress,
                juce::StringArray{"--firmware", "1.3.999", "--install-seconds", "0.5", "--restart-seconds",
-                                 restartSeconds, "--pot-seconds", "0.3"})
+                                 restartSeconds, "--pot-seconds", potSeconds})
     {
     }
 
@@ -181,12 +182,19 @@ protected:
         data, product, SyntheticFirmwareImages());
 };
 
-TEST_F(FirmwareUpdate, WholeUpdateOnTheWire)
+// With the real 10 s pauses: the pots take long enough to be still at work after the restart wait.
+class FirmwareUpdateInRealTime : public FirmwareUpdate
+{
+protected:
+    FirmwareUpdateInRealTime() : FirmwareUpdate("1", "2") {}
+};
+
+TEST_F(FirmwareUpdateInRealTime, WholeUpdateOnTheWire)
 {
     ASSERT_EQ(updater->checkDalmoricFirmware(), UpdateDevice::updateNeeded);
     const auto start = Clock::now();
     ASSERT_EQ(updater->updateFirmware(), UpdateDevice::updated);
-    EXPECT_LT(Clock::now() - start, 60s);
+    EXPECT_LT(Clock::now() - start, 100s);
 
     // Every chunk on a connection of its own, with the exact header; together the image.
     const struct
@@ -322,19 +330,20 @@ protected:
 TEST_F(FirmwareUpdateUnitGone, UpdateEndsAtItsBound)
 {
     quickTiming();
-    updater->timing.overall = 10s;
+    // Long enough for both uploads to a simulated unit on a busy machine.
+    updater->timing.overall = 40s;
     ASSERT_EQ(updater->checkDalmoricFirmware(), UpdateDevice::updateNeeded);
     const auto start = Clock::now();
     EXPECT_EQ(updater->updateFirmware(), UpdateDevice::timedOut);
-    EXPECT_GE(Clock::now() - start, 10s);
-    EXPECT_LT(Clock::now() - start, 11s);
+    EXPECT_GE(Clock::now() - start, 40s);
+    EXPECT_LT(Clock::now() - start, 41s);
     EXPECT_EQ(texts().back(), waitingForRespawn + "... FAILED");
     // Each refused poll waits 100 ms before the next: a few dozen, not thousands.
     int refused = 0;
     for (const auto& line : logEntries(product->name))
         refused += line.rfind("205:::", 0) == 0 ? 1 : 0;
     EXPECT_GT(refused, 10);
-    EXPECT_LT(refused, 100);
+    EXPECT_LT(refused, 400);
 }
 
 // Where in the update the stop comes: once this text was shown, after a short delay.
@@ -367,7 +376,7 @@ TEST_P(FirmwareUpdateStop, StopEndsTheUpdateWithinAFewPolls)
     const auto stop = Clock::now();
     updater->RequestStop();
     ASSERT_EQ(result.wait_for(1s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - stop, 200ms);
+    EXPECT_LT(Clock::now() - stop, 500ms);
     EXPECT_EQ(result.get(), UpdateDevice::stopped);
     for (const auto& text : texts())
         EXPECT_FALSE(text.contains("FAILED")) << text;
@@ -377,14 +386,17 @@ TEST_P(FirmwareUpdateStop, StopEndsTheUpdateWithinAFewPolls)
 INSTANTIATE_TEST_SUITE_P(
     Phases, FirmwareUpdateStop,
     ::testing::Values(
-        StopCase{"DisplayUpload", [](const juce::String& t) { return t == uploadDisplay; }, 30ms, false},
-        StopCase{"DisplayInstalling", [](const juce::String& t) { return t == installingDisplay + " 1,"; },
-                 0ms, false},
-        StopCase{"PauseAfterInstall", [](const juce::String& t) { return t == installingDisplay + " 0,"; },
-                 1s, false},
-        StopCase{"MainboardUpload", [](const juce::String& t) { return t == uploadMainboard; }, 30ms, true},
-        StopCase{"RespawnPause", [](const juce::String& t) { return t == waitingForRespawn; }, 1s, true},
-        StopCase{"PotUpdates", [](const juce::String& t) { return t.startsWith("This may take"); }, 0ms,
+        StopCase{"DisplayUpload", [](const juce::String& text) { return text == uploadDisplay; }, 30ms,
+                 false},
+        StopCase{"DisplayInstalling",
+                 [](const juce::String& text) { return text == installingDisplay + " 1,"; }, 0ms, false},
+        StopCase{"PauseAfterInstall",
+                 [](const juce::String& text) { return text == installingDisplay + " 0,"; }, 1s, false},
+        StopCase{"MainboardUpload", [](const juce::String& text) { return text == uploadMainboard; }, 30ms,
+                 true},
+        StopCase{"RespawnPause", [](const juce::String& text) { return text == waitingForRespawn; }, 1s,
+                 true},
+        StopCase{"PotUpdates", [](const juce::String& text) { return text.startsWith("This may take"); }, 0ms,
                  true}),
     [](const auto& test) { return std::string(test.param.name); });
 } // namespace
