@@ -360,8 +360,11 @@ void PrintTo(const StopCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// The pots take long enough to be still at work after the 10 s restart wait.
 class FirmwareUpdateStop : public FirmwareUpdate, public ::testing::WithParamInterface<StopCase>
 {
+protected:
+    FirmwareUpdateStop() : FirmwareUpdate("1", "2") {}
 };
 
 TEST_P(FirmwareUpdateStop, StopEndsTheUpdateWithinAFewPolls)
