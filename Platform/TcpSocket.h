@@ -43,6 +43,12 @@ public:
     // A raised flag ends every later wait of this socket within cancelSliceMs, as a time-out
     // would: a closing plug-in does not sit out a stalled unit's time-outs.
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag = flag; }
+    // A second flag with the same effect, for a caller that can be stopped on its own.
+    void setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+    bool cancelled() const
+    {
+        return (cancelFlag != nullptr && *cancelFlag) || (stopFlag != nullptr && *stopFlag);
+    }
     static constexpr int cancelSliceMs = 20;
     // Closes the connection; further calls do nothing.
     void close();
@@ -53,4 +59,5 @@ private:
     int handle = -1;
     long errorNumber = 0;
     const std::atomic<bool>* cancelFlag = nullptr;
+    const std::atomic<bool>* stopFlag = nullptr;
 };

@@ -26,12 +26,12 @@ bool setNonBlocking(int handle, bool nonBlocking)
 
 // poll() for one event, resumed after signals until the time-out is used up: >0 ready, 0 timed
 // out or cancelled, <0 error. Waits in short slices so that a cancel ends it within one.
-int waitFor(int handle, short events, int timeoutMs, const std::atomic<bool>* cancel)
+int waitFor(int handle, short events, int timeoutMs, const TcpSocket& owner)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
-        if (cancel != nullptr && cancel->load())
+        if (owner.cancelled())
             return 0;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -93,7 +93,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
     // Writable only says the attempt ended; SO_ERROR says how.
     int pending = 0;
     socklen_t pendingSize = sizeof(pending);
-    const int ready = waitFor(handle, POLLOUT, timeoutMs, cancelFlag);
+    const int ready = waitFor(handle, POLLOUT, timeoutMs, *this);
     if (ready <= 0 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &pending, &pendingSize) != 0 || pending != 0)
     {
         errorNumber = ready == 0 ? ETIMEDOUT : (pending != 0 ? pending : errno);
@@ -122,7 +122,7 @@ long TcpSocket::send(const void* data, std::size_t length)
 
 long TcpSocket::receive(void* buffer, std::size_t capacity, int timeoutMs)
 {
-    const int ready = waitFor(handle, POLLIN, timeoutMs, cancelFlag);
+    const int ready = waitFor(handle, POLLIN, timeoutMs, *this);
     if (ready == 0)
         return receiveTimedOut;
     if (ready < 0)

@@ -31,11 +31,11 @@ timeval timeLimit(int milliseconds)
 
 // Runs one select per short slice until it reports, the time-out is used up or the cancel
 // flag rises (which counts as a time-out). >0 ready, 0 timed out, <0 error.
-template <typename Select> int waitInSlices(int timeoutMs, const std::atomic<bool>* cancel, Select select)
+template <typename Select> int waitInSlices(int timeoutMs, const TcpSocket& owner, Select select)
 {
     for (int left = timeoutMs;; left -= TcpSocket::cancelSliceMs)
     {
-        if (cancel != nullptr && cancel->load())
+        if (owner.cancelled())
             return 0;
         const int ready = select(std::max(0, std::min(left, TcpSocket::cancelSliceMs)));
         if (ready != 0 || left <= TcpSocket::cancelSliceMs)
@@ -45,9 +45,9 @@ template <typename Select> int waitInSlices(int timeoutMs, const std::atomic<boo
 
 // Waits for a connect to end: writable when it succeeded; a refused or failed one is
 // reported among the exceptions, not as writable. >0 ended, 0 timed out, <0 error.
-int waitForConnect(SOCKET socket, int timeoutMs, const std::atomic<bool>* cancel)
+int waitForConnect(SOCKET socket, int timeoutMs, const TcpSocket& owner)
 {
-    return waitInSlices(timeoutMs, cancel, [socket](int sliceMs) {
+    return waitInSlices(timeoutMs, owner, [socket](int sliceMs) {
         fd_set writable;
         fd_set failed;
         FD_ZERO(&writable);
@@ -60,9 +60,9 @@ int waitForConnect(SOCKET socket, int timeoutMs, const std::atomic<bool>* cancel
 }
 
 // >0 readable, 0 timed out, <0 error.
-int waitReadable(SOCKET socket, int timeoutMs, const std::atomic<bool>* cancel)
+int waitReadable(SOCKET socket, int timeoutMs, const TcpSocket& owner)
 {
-    return waitInSlices(timeoutMs, cancel, [socket](int sliceMs) {
+    return waitInSlices(timeoutMs, owner, [socket](int sliceMs) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(socket, &readable);
@@ -129,7 +129,7 @@ TcpSocket::ConnectResult TcpSocket::connect(const std::string& dottedIpv4, int p
 
     // The wait comes before blocking mode returns: Windows reports the end of a
     // non-blocking connect only through select. SO_ERROR then says how it ended.
-    const int ready = started == 0 ? 1 : waitForConnect(created, timeoutMs, cancelFlag);
+    const int ready = started == 0 ? 1 : waitForConnect(created, timeoutMs, *this);
     int pending = 0;
     int pendingSize = sizeof(pending);
     if (ready <= 0 ||
@@ -165,7 +165,7 @@ long TcpSocket::send(const void* data, std::size_t length)
 
 long TcpSocket::receive(void* buffer, std::size_t capacity, int timeoutMs)
 {
-    const int ready = waitReadable(socketOf(handle), timeoutMs, cancelFlag);
+    const int ready = waitReadable(socketOf(handle), timeoutMs, *this);
     if (ready == 0)
         return receiveTimedOut;
     if (ready < 0)

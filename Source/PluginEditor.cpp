@@ -5,6 +5,7 @@
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/GlobalData/WorkerThreads.h"
+#include "../Modules/UpdateDevice/UpdateDevice.h"
 #include "PluginProcessor.h"
 #include "UnitAddressText.h"
 #include "VellacorAssets.h"
@@ -131,6 +132,8 @@ OndravexEditor::~OndravexEditor()
     // Nothing waits here: the picture loader and the firmware check report through
     // SafePointers, and everything they use is shared with them.
     stopTimer();
+    if (updater != nullptr)
+        updater->RequestStop();
     processor.EditorClosed();
 }
 
@@ -612,7 +615,9 @@ void OndravexEditor::applyPageView(const PageView& view)
         dialogLabels[i]->setVisible(view.address && i == addressDialogText);
     homeButton.setVisible(view.presets);
     const bool loading = imagesLoading;
-    statusLabel.setVisible(view.firmware || loading);
+    // A failed update's last text stays beside the no-unit page's question.
+    const bool failedUpdateText = view.address && statusLabel.getText().isNotEmpty();
+    statusLabel.setVisible(view.firmware || loading || failedUpdateText);
     if (view.firmware)
     {
         statusLabel.setColour(juce::Label::textColourId, juce::Colours::black);
@@ -690,12 +695,14 @@ bool OndravexEditor::startFirmwareCheck(bool fromLoader)
     bool notStarted = false;
     if (!firmwareCheckStarted.compare_exchange_strong(notStarted, true))
         return false;
-    auto check = services.checkFirmware;
+    if (updater != nullptr)
+        updater->RequestStop();
+    updater = services.makeUpdater ? services.makeUpdater(UpdateDevice::LabelStatus(statusLabel)) : nullptr;
     juce::Component::SafePointer<OndravexEditor> safe(this);
     startOrRun(
-        [check, safe, fromLoader]
+        [job = updater, safe, fromLoader]
         {
-            const int result = check ? check() : 0;
+            const int result = job != nullptr ? CheckAndUpdateFirmware(*job, safe) : UpdateDevice::upToDate;
             juce::MessageManager::callAsync(
                 [safe, result, fromLoader]
                 {
@@ -706,22 +713,41 @@ bool OndravexEditor::startFirmwareCheck(bool fromLoader)
     return true;
 }
 
+int OndravexEditor::CheckAndUpdateFirmware(UpdateDevice& job,
+                                           juce::Component::SafePointer<OndravexEditor> safe)
+{
+    const int check = job.checkDalmoricFirmware();
+    if (check != UpdateDevice::updateNeeded)
+        return check;
+    juce::MessageManager::callAsync(
+        [safe]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->firmwareUpdateStarted();
+        });
+    return job.updateFirmware() == UpdateDevice::updated ? UpdateDevice::updated : UpdateDevice::noAnswer;
+}
+
+void OndravexEditor::firmwareUpdateStarted()
+{
+    // The update's own page, with its texts, replaces the loading screen while it runs.
+    imagesLoading = false;
+    SetEditorState(firmwareUpdate);
+    statusLabel.setVisible(true);
+}
+
 void OndravexEditor::firmwareCheckEnded(int result, bool fromLoader)
 {
-    constexpr int firmwareOlder = 1;
-    constexpr int noAnswer = -5;
-    if (result == firmwareOlder)
+    if (result == UpdateDevice::updated)
     {
-        // The update itself joins the editor with its own change; the page comes back to the panel.
-        SetEditorState(firmwareUpdate);
         globalData.repaintRequest = true;
         SetEditorState(mainPage);
     }
-    else if (result == noAnswer)
+    else if (result == UpdateDevice::noAnswer)
         SetEditorState(noUnit);
     if (!fromLoader)
         return;
-    if (result != noAnswer)
+    if (result != UpdateDevice::noAnswer)
     {
         globalData.connected = true;
         globalData.deviceInfoRequest = true;

@@ -23,6 +23,7 @@
 
 class OndravexProcessor;
 class GlobalData;
+class UpdateDevice;
 class ProductDescription;
 
 class OndravexEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::Button::Listener
@@ -48,8 +49,9 @@ public:
         std::function<void(const std::string&)> storeIp;
         // Asks the unit for its "/dinfo" page; the reply arrives on another thread.
         std::function<void(std::function<void(const std::string&)>)> readDeviceInfo;
-        // Compares the unit's firmware with the required one, on a worker: 1 older, -5 no answer.
-        std::function<int()> checkFirmware;
+        // Makes the firmware updater that writes its progress through the given text; its
+        // check and update then run on a worker.
+        std::function<std::shared_ptr<UpdateDevice>(std::function<void(const juce::String&)>)> makeUpdater;
     };
 
     OndravexEditor(OndravexProcessor& processor, UnitServices services);
@@ -97,6 +99,10 @@ private:
     void okClicked();
     void startSearch();
     bool startFirmwareCheck(bool fromLoader);
+    // On the worker: the check, and the update when the unit needs one; 1 updated, -5 no unit.
+    static int CheckAndUpdateFirmware(UpdateDevice& updater,
+                                      juce::Component::SafePointer<OndravexEditor> editor);
+    void firmwareUpdateStarted();
     void firmwareCheckEnded(int result, bool fromLoader);
 
     // Dialogs, the preset page, the right-click menu and the update checks join the editor
@@ -125,6 +131,9 @@ private:
     std::vector<std::unique_ptr<juce::TextEditor>> ipFields;
     std::vector<std::unique_ptr<juce::TextButton>> okButtons;
     ClippingLed clipLed;
+
+    // The latest firmware check's updater; asked to stop when the editor closes.
+    std::shared_ptr<UpdateDevice> updater;
 
     PanelImages::Pictures pictures;
     juce::Image scaledFront, scaledGreyFront;

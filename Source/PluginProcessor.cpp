@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "../Modules/DeviceFinder/DeviceFinder.h"
+#include "../Modules/UpdateDevice/UpdateOrRepair.h"
 #include "PluginEditor.h"
 
 namespace
@@ -81,8 +82,9 @@ OndravexEditor::UnitServices OndravexProcessor::editorServices()
                             replied(reply);
                     });
     };
-    // The firmware check joins with the updater; until then every unit counts as up to date.
-    services.checkFirmware = [] { return 0; };
+    services.makeUpdater = [client = tcpip, data = globalData, product = productDescription](
+                               UpdateDevice::StatusText status) -> std::shared_ptr<UpdateDevice>
+    { return std::make_shared<UpdateOrRepair>(client, std::move(status), data, product); };
     return services;
 }
 

@@ -101,7 +101,7 @@ int TCPIP::GetSite(std::string path, bool oneRead, std::string& received)
     return 1;
 }
 
-int TCPIP::UploadFile(const char* data, int length, std::string fileName)
+int TCPIP::UploadFile(const char* data, int length, std::string fileName, const std::atomic<bool>* stop)
 {
     if (data == nullptr || length <= 0)
         return 1;
@@ -109,14 +109,17 @@ int TCPIP::UploadFile(const char* data, int length, std::string fileName)
     const std::string address = GetIp();
     for (int offset = 0; offset < length;)
     {
+        if (stop != nullptr && stop->load())
+            return uploadStopped;
         const int count = std::min(UnitProtocol::uploadChunkBytes, length - offset);
         const std::string request = UnitProtocol::UploadHeader(address, fileName, offset, count, length) +
                                     std::string(data + offset, static_cast<std::size_t>(count));
         TcpSocket socket;
         socket.setCancelFlag(&globalData->pleaseExit);
+        socket.setStopFlag(stop);
         const int opened = openConnection(socket, address);
         if (opened < 0)
-            return opened;
+            return stop != nullptr && stop->load() ? uploadStopped : opened;
         if (SendAll(socket, request, static_cast<int>(request.size())) < 0)
         {
             log(206, "Fehler beim Senden der Abfrage, fuer Details bitte in SendAll Log schauen", __LINE__);

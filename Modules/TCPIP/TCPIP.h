@@ -3,6 +3,7 @@
 // One object serves every thread of a processor; each request has its own connection.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -44,8 +45,11 @@ public:
     int GetSite(std::string path, bool oneRead, std::string& received);
     int GetSite(std::string path, bool oneRead);
     // Sends data in chunks of at most 255 bytes, one POST "/up" per connection, reading
-    // nothing back. 1 (also for length <= 0) or the first failing chunk's code (-4 .. -7).
-    int UploadFile(const char* data, int length, std::string fileName);
+    // nothing back. 1 (also for length <= 0) or the first failing chunk's code (-4 .. -7);
+    // uploadStopped when stop (optional) was raised before the last chunk went out.
+    int UploadFile(const char* data, int length, std::string fileName,
+                   const std::atomic<bool>* stop = nullptr);
+    static constexpr int uploadStopped = -9;
     // Sends the first length bytes of text. 1, -1 (empty text), -2 (length negative or
     // beyond the text), -3 (the send failed).
     int SendAll(TcpSocket& socket, const std::string& text, int length);

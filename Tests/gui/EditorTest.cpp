@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Modules/UpdateDevice/UpdateOrRepair.h"
+#include "SimulatedUnit.h"
 #include "Source/PanelImages.h"
 #include "Source/PluginEditor.h"
 #include "Source/PluginProcessor.h"
+#include "SyntheticFirmware.h"
+#include "TestEnvironment.h"
 #include "VellacorAssets.h"
 
 namespace juce
@@ -68,6 +72,28 @@ struct ServiceLog
     std::vector<std::string> storedIps;
 };
 
+// Answers the firmware check as the test says, after the test's delay; never updates.
+class ScriptedUpdater : public UpdateDevice
+{
+public:
+    ScriptedUpdater(std::shared_ptr<ServiceLog> serviceLog, StatusText status)
+        : UpdateDevice(nullptr, std::move(status), nullptr, nullptr, {}), log(std::move(serviceLog))
+    {
+    }
+
+    int checkDalmoricFirmware() override
+    {
+        ++log->firmwareChecks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(log->firmwareDelayMs.load()));
+        return log->firmwareResult.load();
+    }
+
+    int updateFirmware() override { return updated; }
+
+private:
+    std::shared_ptr<ServiceLog> log;
+};
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -88,12 +114,8 @@ protected:
         auto shared = log;
         result.startDeviceSearch = [shared] { ++shared->searches; };
         result.storeIp = [shared](const std::string& address) { shared->storedIps.push_back(address); };
-        result.checkFirmware = [shared]
-        {
-            ++shared->firmwareChecks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(shared->firmwareDelayMs.load()));
-            return shared->firmwareResult.load();
-        };
+        result.makeUpdater = [shared](UpdateDevice::StatusText status) -> std::shared_ptr<UpdateDevice>
+        { return std::make_shared<ScriptedUpdater>(shared, std::move(status)); };
         return result;
     }
 
@@ -555,6 +577,76 @@ TEST_F(EditorTest, OpenAndCloseFiftyTimesWhileDecodingAndWhileTheUnitStalls)
     }
     EXPECT_GT(closedWhileLoading, 0);
     pump(100);
+}
+
+TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows)
+{
+    SimulatedUnit unit("", "127.0.0.2",
+                       {"--firmware", "1.3.999", "--install-seconds", "0.5", "--restart-seconds", "1",
+                        "--pot-seconds", "0.3"});
+    ASSERT_TRUE(unit.running());
+    auto product = std::make_shared<ProductDescription>();
+    auto unitData = std::make_shared<GlobalData>(*product);
+    auto files = std::make_shared<SafeAndLoad>(*unitData, *product);
+    auto client = std::make_shared<TCPIP>(unitData, files, product);
+    client->SetIp("127.0.0.2");
+    std::weak_ptr<UpdateDevice> made;
+    auto withUnit = services();
+    withUnit.makeUpdater = [&](UpdateDevice::StatusText status) -> std::shared_ptr<UpdateDevice>
+    {
+        auto updater = std::make_shared<UpdateOrRepair>(client, std::move(status), unitData, product,
+                                                        SyntheticFirmwareImages());
+        updater->timing.installPause = std::chrono::milliseconds(300);
+        updater->timing.respawnPause = std::chrono::milliseconds(1500);
+        made = updater;
+        return updater;
+    };
+    openEditor(); // pictures decoded, so the next editor's loader runs the check at once
+    editor.reset();
+    data().connected = true;
+    editor = std::make_unique<OndravexEditor>(*processor, withUnit);
+    ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::firmwareUpdate; }));
+    auto& status = dynamic_cast<juce::Label&>(child("statusLabel"));
+    ASSERT_TRUE(waitFor([&] { return status.getText().startsWith("Upload Display Firmware... OK"); }, 20000));
+    editor->timerCallback();
+    EXPECT_FALSE(editor->IsLoadingImages());
+    EXPECT_EQ(visibleRow(*editor), "100000000000001100");
+    writeSnapshot(*editor, "page40-firmware-update");
+    ASSERT_TRUE(waitFor([&] { return status.getText().startsWith("This may take"); }, 30000));
+    writeSnapshot(*editor, "page40-firmware-pots");
+    ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 30000));
+    EXPECT_EQ(status.getText(), "");
+    EXPECT_EQ(unit.command("{\"cmd\": \"get\"}")["firmware"].toString(), "1.4.017");
+}
+
+TEST_F(EditorTest, ClosingTheEditorStopsARunningUpdate)
+{
+    struct EndlessUpdater : UpdateDevice
+    {
+        explicit EndlessUpdater(StatusText status)
+            : UpdateDevice(nullptr, std::move(status), nullptr, nullptr, {})
+        {
+        }
+        int checkDalmoricFirmware() override { return updateNeeded; }
+        int updateFirmware() override
+        {
+            for (int i = 0; i < 400 && !StopRequested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return StopRequested() ? stopped : updated;
+        }
+    };
+    std::shared_ptr<UpdateDevice> kept;
+    auto endless = services();
+    endless.makeUpdater = [&](UpdateDevice::StatusText status) -> std::shared_ptr<UpdateDevice>
+    { return kept = std::make_shared<EndlessUpdater>(std::move(status)); };
+    openEditor();
+    editor.reset();
+    data().connected = true;
+    editor = std::make_unique<OndravexEditor>(*processor, endless);
+    ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::firmwareUpdate; }));
+    editor.reset();
+    EXPECT_TRUE(kept->StopRequested());
+    pump(50);
 }
 
 TEST(PanelAssets, EveryPictureHasItsSizeAndFrameCount)

@@ -22,6 +22,8 @@ public:
     std::vector<juce::var> events(const juce::String& kind = {}) const;
     // The request paths the unit received, in order.
     juce::StringArray requestPaths() const;
+    // The capture file (JSON lines), for reading raw bytes that a juce::var cannot hold (NULs).
+    juce::File captureFile() const { return folder.getChildFile("capture.jsonl"); }
 
     const std::string address;
 
