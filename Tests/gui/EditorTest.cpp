@@ -607,12 +607,13 @@ TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows
     editor = std::make_unique<OndravexEditor>(*processor, withUnit);
     ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::firmwareUpdate; }));
     auto& status = dynamic_cast<juce::Label&>(child("statusLabel"));
-    ASSERT_TRUE(waitFor([&] { return status.getText().startsWith("Upload Display Firmware... OK"); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status.getText().contains("Upload Display Firmware... OK"); }, 20000));
     editor->timerCallback();
     EXPECT_FALSE(editor->IsLoadingImages());
     EXPECT_EQ(visibleRow(*editor), "100000000000001100");
     writeSnapshot(*editor, "page40-firmware-update");
-    ASSERT_TRUE(waitFor([&] { return status.getText().startsWith("This may take"); }, 30000));
+    // The pot lines grow beyond the label: the newest stay in view.
+    ASSERT_TRUE(waitFor([&] { return status.getText().contains("Pot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE"); }, 30000));
     writeSnapshot(*editor, "page40-firmware-pots");
     ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 30000));
     EXPECT_EQ(status.getText(), "");
