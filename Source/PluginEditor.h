@@ -22,6 +22,8 @@
 #include "PanelImages.h"
 
 class OndravexProcessor;
+class CallHome;
+class UpdateBoxes;
 class GlobalData;
 class ProductDescription;
 
@@ -50,6 +52,8 @@ public:
         std::function<void(std::function<void(const std::string&)>)> readDeviceInfo;
         // Compares the unit's firmware with the required one, on a worker: 1 older, -5 no answer.
         std::function<int()> checkFirmware;
+        // A fresh update check; the editor gives it its boxes. Empty: no update checks.
+        std::function<std::shared_ptr<CallHome>()> newCallHome;
     };
 
     OndravexEditor(OndravexProcessor& processor, UnitServices services);
@@ -63,6 +67,8 @@ public:
     void SetEditorState(int page);
     int GetEditorState() const { return state; }
     bool IsLoadingImages() const { return imagesLoading; }
+    // The manual update check ("Search for update").
+    void SearchForUpdate();
 
 private:
     struct PageView;
@@ -98,6 +104,7 @@ private:
     void startSearch();
     bool startFirmwareCheck(bool fromLoader);
     void firmwareCheckEnded(int result, bool fromLoader);
+    std::shared_ptr<CallHome> newUpdateCheck();
 
     // Dialogs, the preset page, the right-click menu and the update checks join the editor
     // later; until then these are the places where they plug in.
@@ -108,6 +115,8 @@ private:
     ProductDescription& productDescription;
     UnitServices services;
     std::shared_ptr<PanelImages> images;
+    std::shared_ptr<UpdateBoxes> updateBoxes;
+    std::shared_ptr<CallHome> callHome;
 
     juce::LookAndFeel_V3 okLookAndFeel;
     Nadel needle;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "../Modules/CallHome/CallHome.h"
 #include "../Modules/DeviceFinder/DeviceFinder.h"
 #include "PluginEditor.h"
 
@@ -83,6 +84,8 @@ OndravexEditor::UnitServices OndravexProcessor::editorServices()
     };
     // The firmware check joins with the updater; until then every unit counts as up to date.
     services.checkFirmware = [] { return 0; };
+    services.newCallHome = [data = globalData, product = productDescription]
+    { return std::make_shared<CallHome>(data, product); };
     return services;
 }
 
