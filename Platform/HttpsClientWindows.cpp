@@ -68,7 +68,7 @@ Reply fetch(const Request& request)
     char buffer[4096];
     while (!stream.isExhausted())
     {
-        const int got = stream.read(buffer, sizeof buffer);
+        const int got = stream.read(buffer, static_cast<int>(sizeof buffer));
         if (got <= 0)
             break;
         if (reply.body.size() + static_cast<size_t>(got) > request.maxBodyBytes)

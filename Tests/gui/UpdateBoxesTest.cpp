@@ -55,6 +55,21 @@ juce::AlertWindow* waitForBox()
     return boxes.size() == 1 ? boxes[0] : nullptr;
 }
 
+std::vector<std::string> buttonTexts(juce::AlertWindow& box)
+{
+    std::vector<std::string> texts;
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            texts.push_back(button->getButtonText().toStdString());
+    return texts;
+}
+
+// The key as the box's window would get it.
+void press(juce::Component& box, int key)
+{
+    box.keyPressed(juce::KeyPress(key));
+}
+
 void writeSnapshot(juce::Component& component, const std::string& name)
 {
     const juce::File folder(VELLACOR_SNAPSHOT_DIR);
@@ -72,7 +87,7 @@ struct BoxCase
     CallHome::Box box;
     const char* title;
     const char* message;
-    std::vector<const char*> buttons;
+    std::vector<std::string> buttons;
 };
 
 std::ostream& operator<<(std::ostream& out, const BoxCase& c)
@@ -89,7 +104,7 @@ protected:
 TEST_P(UpdateBoxTest, ShowsTitleTextAndButtonsAndAnswersWithTheButtonsResult)
 {
     const BoxCase& c = GetParam();
-    // Return is OK and Escape the last button: Cancel where there is one, else OK.
+    // Return is OK; Escape closes any box as Cancel does.
     for (const int key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
     {
         auto boxes = std::make_shared<UpdateBoxes>();
@@ -98,17 +113,14 @@ TEST_P(UpdateBoxTest, ShowsTitleTextAndButtonsAndAnswersWithTheButtonsResult)
         auto* box = waitForBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->getName(), c.title);
-        EXPECT_NE(box->getAllText().indexOf(c.message), -1) << box->getAllText();
-        ASSERT_EQ(box->getNumButtons(), static_cast<int>(c.buttons.size()));
-        for (size_t i = 0; i < c.buttons.size(); ++i)
-            EXPECT_EQ(box->getButton(static_cast<int>(i))->getButtonText(), c.buttons[i]);
+        EXPECT_EQ(box->getDescription(), juce::String(c.title) + ". " + c.message);
+        EXPECT_EQ(buttonTexts(*box), c.buttons);
         if (key == juce::KeyPress::returnKey)
             writeSnapshot(*box, std::string("update-box-") + c.name);
 
-        box->keyPressed(juce::KeyPress(key));
+        press(*box, key);
         ASSERT_TRUE(runUntil([&] { return answer != -1; }));
-        const bool cancelled = key == juce::KeyPress::escapeKey && c.buttons.size() == 2;
-        EXPECT_EQ(answer, cancelled ? 0 : 1);
+        EXPECT_EQ(answer, key == juce::KeyPress::escapeKey ? 0 : 1);
         EXPECT_TRUE(openBoxes().empty());
     }
 }
@@ -207,14 +219,14 @@ TEST_F(EditorUpdateCheckTest, SearchForUpdatePostsAndOpensThePageOnOk)
     // Answer the automatic question first, so that only the manual box is open below.
     auto* question = waitForBox();
     ASSERT_NE(question, nullptr);
-    question->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    press(*question, juce::KeyPress::escapeKey);
     ASSERT_TRUE(runUntil([] { return openBoxes().empty(); }));
 
     editor->SearchForUpdate();
     auto* box = waitForBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(posts, 1);
-    box->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    press(*box, juce::KeyPress::returnKey);
     ASSERT_TRUE(runUntil([this] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"https://updates.vellacor.example/dl/page"});
 }
