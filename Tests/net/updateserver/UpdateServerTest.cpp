@@ -1,6 +1,5 @@
 // The update check against a local HTTPS server (run-update-server-test sets up the namespace).
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,7 +54,14 @@ protected:
             std::lock_guard<std::mutex> lock(mutex);
             boxes.push_back(box);
             answers.push_back(std::move(answered));
-            changed.notify_all();
+        };
+        auto realFetch = check->fetch;
+        check->fetch = [this, realFetch](const std::string& url, bool post)
+        {
+            const auto reply = realFetch(url, post);
+            std::lock_guard<std::mutex> lock(mutex);
+            received.push_back(reply.received);
+            return reply;
         };
         check->openPage = [this](const std::string& page)
         {
@@ -65,12 +71,17 @@ protected:
         return check;
     }
 
-    // Waits for a box, or for the manual check's worker to end without one.
-    void waitForManualCheck()
+    // Waits for the manual check's worker to end; false after 20 s.
+    static bool waitForManualCheck()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20),
-                         [this] { return !boxes.empty() || WorkerThreads::running() == 0; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (WorkerThreads::running() > 0)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     std::vector<std::string> newRequests() const
@@ -82,9 +93,9 @@ protected:
     std::shared_ptr<ProductDescription> product = std::make_shared<ProductDescription>();
     std::shared_ptr<GlobalData> data = std::make_shared<GlobalData>(*product);
     std::mutex mutex;
-    std::condition_variable changed;
     std::vector<CallHome::Box> boxes;
     std::vector<std::function<void(int)>> answers;
+    std::vector<bool> received; // per request: whether a reply came
     std::vector<std::string> opened;
     size_t before = 0;
 };
@@ -111,7 +122,7 @@ class ManualOutcome : public UpdateServerTest, public ::testing::WithParamInterf
 TEST_P(ManualOutcome, PostsAndShowsTheOutcome)
 {
     newCheck(GetParam().serial)->ManuelUpdate();
-    waitForManualCheck();
+    ASSERT_TRUE(waitForManualCheck());
     EXPECT_EQ(newRequests(), std::vector<std::string>{std::string("POST /Plugin/Linux/") +
                                                       (GetParam().serial + 3) + "/1_3_6"});
     std::lock_guard<std::mutex> lock(mutex);
@@ -126,8 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ManualOutcome,
 TEST_F(UpdateServerTest, CertificateFromAnotherAuthorityIsRefused)
 {
     newCheck("SN-45678", site + ":8443")->ManuelUpdate();
-    waitForManualCheck();
+    ASSERT_TRUE(waitForManualCheck());
     std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(received, std::vector<bool>{false});
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(newRequests().empty()) << "the handshake fails before a request is sent";
 }
@@ -135,8 +147,9 @@ TEST_F(UpdateServerTest, CertificateFromAnotherAuthorityIsRefused)
 TEST_F(UpdateServerTest, RedirectToPlainHttpIsNotFollowed)
 {
     newCheck("SN-REDIR")->ManuelUpdate();
-    waitForManualCheck();
+    ASSERT_TRUE(waitForManualCheck());
     std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(received, std::vector<bool>{false});
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(newRequests(), std::vector<std::string>{"POST /Plugin/Linux/REDIR/1_3_6"});
 }
@@ -148,11 +161,14 @@ TEST_F(UpdateServerTest, ExitRequestEndsAStalledRequestWithinASecond)
     auto check = newCheck("SN-45678", site + ":9443");
     const auto start = std::chrono::steady_clock::now();
     check->ManuelUpdate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(WorkerThreads::running(), 1) << "the request should still wait for the handshake";
+    const auto exitAt = std::chrono::steady_clock::now();
     data->pleaseExit = true;
     while (WorkerThreads::running() > 0 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    EXPECT_LT(std::chrono::steady_clock::now() - exitAt, std::chrono::seconds(1));
+    EXPECT_EQ(received, std::vector<bool>{false});
 }
 } // namespace
