@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "../Modules/CallHome/CallHome.h"
+#include "../Modules/CallHome/UpdateBoxes.h"
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/GlobalData/WorkerThreads.h"
@@ -62,7 +64,7 @@ struct OndravexEditor::PageView
 OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServices)
     : juce::AudioProcessorEditor(owner), processor(owner), globalData(*owner.GetGlobalData()),
       productDescription(*owner.GetProductDescription()), services(std::move(unitServices)),
-      images(PanelImages::Shared())
+      images(PanelImages::Shared()), updateBoxes(std::make_shared<UpdateBoxes>())
 {
     // Set before anything can look at it: the loading screen shows until the pictures are in.
     imagesLoading = true;
@@ -123,8 +125,28 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
 
     requestPictures();
     setSize(editorWidth, 219);
+
+    // The worker keeps the check alive; an answer after the editor closed shows nothing.
+    callHome = newUpdateCheck();
+    if (callHome != nullptr)
+        WorkerThreads::start([check = callHome] { check->calling(); });
+
     refreshPage();
     startTimer(firstTimerPeriodMs);
+}
+
+std::shared_ptr<CallHome> OndravexEditor::newUpdateCheck()
+{
+    auto check = services.newCallHome ? services.newCallHome() : nullptr;
+    if (check != nullptr)
+        check->showBox = UpdateBoxes::PosterFor(updateBoxes);
+    return check;
+}
+
+void OndravexEditor::SearchForUpdate()
+{
+    if (auto check = newUpdateCheck())
+        check->ManuelUpdate();
 }
 
 OndravexEditor::~OndravexEditor()

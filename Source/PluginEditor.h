@@ -22,6 +22,8 @@
 #include "PanelImages.h"
 
 class OndravexProcessor;
+class CallHome;
+class UpdateBoxes;
 class GlobalData;
 class UpdateDevice;
 class ProductDescription;
@@ -52,6 +54,8 @@ public:
         // Makes the firmware updater that writes its progress through the given text; its
         // check and update then run on a worker.
         std::function<std::shared_ptr<UpdateDevice>(std::function<void(const juce::String&)>)> makeUpdater;
+        // A fresh update check; the editor gives it its boxes. Empty: no update checks.
+        std::function<std::shared_ptr<CallHome>()> newCallHome;
     };
 
     OndravexEditor(OndravexProcessor& processor, UnitServices services);
@@ -65,6 +69,8 @@ public:
     void SetEditorState(int page);
     int GetEditorState() const { return state; }
     bool IsLoadingImages() const { return imagesLoading; }
+    // The manual update check ("Search for update").
+    void SearchForUpdate();
 
 private:
     struct PageView;
@@ -104,6 +110,7 @@ private:
                                       juce::Component::SafePointer<OndravexEditor> editor);
     void firmwareUpdateStarted();
     void firmwareCheckEnded(int result, bool fromLoader);
+    std::shared_ptr<CallHome> newUpdateCheck();
 
     // Dialogs, the preset page, the right-click menu and the update checks join the editor
     // later; until then these are the places where they plug in.
@@ -114,6 +121,8 @@ private:
     ProductDescription& productDescription;
     UnitServices services;
     std::shared_ptr<PanelImages> images;
+    std::shared_ptr<UpdateBoxes> updateBoxes;
+    std::shared_ptr<CallHome> callHome;
 
     juce::LookAndFeel_V3 okLookAndFeel;
     Nadel needle;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "../Modules/CallHome/CallHome.h"
 #include "../Modules/DeviceFinder/DeviceFinder.h"
 #include "../Modules/UpdateDevice/UpdateOrRepair.h"
 #include "PluginEditor.h"
@@ -85,6 +86,8 @@ OndravexEditor::UnitServices OndravexProcessor::editorServices()
     services.makeUpdater = [client = tcpip, data = globalData, product = productDescription](
                                UpdateDevice::StatusText status) -> std::shared_ptr<UpdateDevice>
     { return std::make_shared<UpdateOrRepair>(client, std::move(status), data, product); };
+    services.newCallHome = [data = globalData, product = productDescription]
+    { return std::make_shared<CallHome>(data, product); };
     return services;
 }
 
