@@ -120,6 +120,10 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
     clipLed.setComponentID("clipLed");
     addChildComponent(clipLed);
 
+    mousePopUpMenue = std::make_unique<MousePopUpMenue>(&globalData, &productDescription,
+                                                        processor.GetSettingsWindows(), services.menu);
+    addMouseListener(mousePopUpMenue.get(), true);
+
     requestPictures();
     setSize(editorWidth, 219);
     refreshPage();
@@ -131,6 +135,7 @@ OndravexEditor::~OndravexEditor()
     // Nothing waits here: the picture loader and the firmware check report through
     // SafePointers, and everything they use is shared with them.
     stopTimer();
+    removeMouseListener(mousePopUpMenue.get());
     processor.EditorClosed();
 }
 

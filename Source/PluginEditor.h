@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../Modules/MouseMenue/MousePopUpMenue.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -50,6 +51,8 @@ public:
         std::function<void(std::function<void(const std::string&)>)> readDeviceInfo;
         // Compares the unit's firmware with the required one, on a worker: 1 older, -5 no answer.
         std::function<int()> checkFirmware;
+        // What the right-click menu reaches out with: the page opener and the update check.
+        MousePopUpMenue::Services menu;
     };
 
     OndravexEditor(OndravexProcessor& processor, UnitServices services);
@@ -125,6 +128,7 @@ private:
     std::vector<std::unique_ptr<juce::TextEditor>> ipFields;
     std::vector<std::unique_ptr<juce::TextButton>> okButtons;
     ClippingLed clipLed;
+    std::unique_ptr<MousePopUpMenue> mousePopUpMenue;
 
     PanelImages::Pictures pictures;
     juce::Image scaledFront, scaledGreyFront;
