@@ -118,8 +118,8 @@ juce::Image drawMakerLogo()
     g.setFont(labelFont(30.0f));
     g.drawText("QUORVANE", juce::Rectangle<int>(78, 12, 150, 36), juce::Justification::centredLeft);
     g.fillRect(80.0f, 50.0f, 144.0f, 1.5f);
-    g.setFont(labelFont(12.0f).withExtraKerningFactor(0.25f));
-    g.drawText("STUDIO HARDWARE", juce::Rectangle<int>(80, 54, 146, 16), juce::Justification::centredLeft);
+    g.setFont(labelFont(12.0f).withExtraKerningFactor(0.2f));
+    g.drawText("STUDIO GEAR", juce::Rectangle<int>(80, 54, 146, 16), juce::Justification::centredLeft);
     return image;
 }
 } // namespace Artwork

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,12 +126,19 @@ protected:
         return result;
     }
 
-    // Log entries written since the test started.
-    std::vector<std::string> newLogEntries(const std::string& device)
+    // The menu's log entries written since the test started (other parts log under the same name).
+    std::vector<std::string> newMenuLogEntries()
     {
-        auto entries = logEntries(device);
-        const auto& before = device == "Dalmoricon" ? dalmoriconLogAtStart : vellacorLogAtStart;
-        return {entries.begin() + static_cast<long>(std::min(before.size(), entries.size())), entries.end()};
+        const std::vector<std::string> menuLines{"0:::delete Callsite", "0:::Delete callsite done",
+                                                 "0:::Delete Show Ip and v3",
+                                                 "0:::Delete Show Ip and v3 done"};
+        const auto entries = logEntries("Dalmoricon");
+        std::vector<std::string> result;
+        for (auto it = entries.begin() + static_cast<long>(std::min(logAtStart.size(), entries.size()));
+             it != entries.end(); ++it)
+            if (std::find(menuLines.begin(), menuLines.end(), *it) != menuLines.end())
+                result.push_back(*it);
+        return result;
     }
 
     SettingsWindow& openPreferences()
@@ -144,23 +152,17 @@ protected:
     std::vector<std::string> opened;
     std::unique_ptr<MousePopUpMenue> menu =
         std::make_unique<MousePopUpMenue>(&data(), &product(), windows(), services());
-    std::vector<std::string> dalmoriconLogAtStart = logEntries("Dalmoricon");
-    std::vector<std::string> vellacorLogAtStart = logEntries("Vellacor");
+    std::vector<std::string> logAtStart = logEntries("Dalmoricon");
 };
 
-// Presses and releases a mouse button over the editor the way the window system does.
-void click(juce::Component& target, juce::ModifierKeys::Flags button)
+// Presses (buttons set) or releases (none) the mouse over the editor the way the window system does.
+void mouseEvent(juce::Component& target, juce::ModifierKeys buttons)
 {
-    const juce::Point<float> at(300.0f, 60.0f);
-    const auto now = juce::Time::currentTimeMillis();
     auto* peer = target.getPeer();
     ASSERT_NE(peer, nullptr);
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(button),
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {300.0f, 60.0f}, buttons,
                            juce::MouseInputSource::defaultPressure,
-                           juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                           juce::MouseInputSource::defaultPressure,
-                           juce::MouseInputSource::defaultOrientation, now + 5);
+                           juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 
 TEST_F(MenuWindowsTest, RightClickOnTheEditorOpensTheMenuExceptOnThePresetPage)
@@ -188,17 +190,18 @@ TEST_F(MenuWindowsTest, RightClickOnTheEditorOpensTheMenuExceptOnThePresetPage)
     {
         SCOPED_TRACE(c.name);
         data().requestedPage = c.page;
-        click(editor, c.button);
-        pump(100);
+        // Checked at once: without a window manager the menu soon closes for want of focus.
+        mouseEvent(editor, juce::ModifierKeys(c.button));
         auto* shown = popupMenuWindow();
         EXPECT_EQ(shown != nullptr, c.opens);
         if (shown != nullptr)
             writeSnapshot(*shown, "menu");
         EXPECT_EQ(juce::PopupMenu::dismissAllActiveMenus(), c.opens);
+        mouseEvent(editor, {});
         pump(100);
         // A dismissed menu writes its two lines and nothing else.
         const std::vector<std::string> callsiteLines{"0:::delete Callsite", "0:::Delete callsite done"};
-        EXPECT_EQ(newLogEntries("Dalmoricon"), c.opens ? callsiteLines : std::vector<std::string>());
+        EXPECT_EQ(newMenuLogEntries(), c.opens ? callsiteLines : std::vector<std::string>());
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(windows().count(), 0);
@@ -208,7 +211,7 @@ TEST_F(MenuWindowsTest, AddressBoxShowsTheAddressAndFreesItselfWithItsLogLines)
 {
     for (const auto key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
     {
-        dalmoriconLogAtStart = logEntries("Dalmoricon");
+        logAtStart = logEntries("Dalmoricon");
         menu->MenuChosen(MousePopUpMenue::showAddressItem);
         auto* box = onDesktop<juce::AlertWindow>();
         ASSERT_NE(box, nullptr);
@@ -229,7 +232,7 @@ TEST_F(MenuWindowsTest, AddressBoxShowsTheAddressAndFreesItselfWithItsLogLines)
         static_cast<juce::Component*>(box)->keyPressed(juce::KeyPress(key));
         ASSERT_TRUE(waitFor([] { return onDesktop<juce::AlertWindow>() == nullptr; }, 2000));
         EXPECT_EQ(menu->OpenBoxCount(), 0);
-        EXPECT_EQ(newLogEntries("Dalmoricon"),
+        EXPECT_EQ(newMenuLogEntries(),
                   (std::vector<std::string>{"0:::delete Callsite", "0:::Delete callsite done",
                                             "0:::Delete Show Ip and v3", "0:::Delete Show Ip and v3 done"}));
     }
@@ -402,7 +405,7 @@ TEST_F(MenuWindowsTest, PluginPageStoresResolutionAndEmptyPresetRule)
     ASSERT_NE(toggle, nullptr);
 
     removeGuiSettings();
-    sliders[1]->setValue(250.0);
+    sliders[1]->setValue(250.0, juce::sendNotificationSync);
     EXPECT_EQ(data().knobResolution.load(), 250.0f);
     EXPECT_TRUE(data().knobResolutionChanged.exchange(false));
     ASSERT_EQ(guiSettingsFiles().size(), 1u);
@@ -436,7 +439,7 @@ TEST_F(MenuWindowsTest, PreferencesWindowsAreIndependentAndGoWithTheProcessor)
     data().balanceChanged = false;
     auto* balance = childOf<juce::Slider>(*tabsOf(second).getTabContentComponent(2));
     ASSERT_NE(balance, nullptr);
-    balance->setValue(-2.0);
+    balance->setValue(-2.0, juce::sendNotificationSync);
     EXPECT_TRUE(data().balanceChanged);
     EXPECT_EQ(data().balance.load(), -2.0f);
 

@@ -20,8 +20,10 @@ std::string describe(const juce::PopupMenu::Item& item)
     if (item.isSeparator)
         return "---";
     std::string text = std::to_string(item.itemID) + " " + item.text.toStdString();
-    if (!item.isEnabled || item.isTicked)
-        text += " (disabled or ticked)";
+    if (!item.isEnabled)
+        text += " (disabled)";
+    if (item.isTicked)
+        text += " (ticked)";
     if (item.subMenu != nullptr)
     {
         text += " [";
@@ -90,9 +92,13 @@ class MenuModelTest : public MousePopUpMenueTest, public ::testing::WithParamInt
 TEST_P(MenuModelTest, ItemsIdsAndOrder)
 {
     knowDevices(GetParam().knownIps);
+    // JUCE greys out an empty submenu; it is there all the same.
+    const std::string changeItem = "0 Change Vellacor" +
+                                   std::string(GetParam().changeSubmenu.empty() ? " (disabled)" : "") + " [" +
+                                   GetParam().changeSubmenu + " ]";
     const std::vector<std::string> expected{"8 Show IP Adress",
                                             "9 Open Vellacor in browser",
-                                            "0 Change Vellacor [" + GetParam().changeSubmenu + " ]",
+                                            changeItem,
                                             "---",
                                             "12 Search for update",
                                             "---",
