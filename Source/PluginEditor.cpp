@@ -123,6 +123,17 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
     clipLed.setComponentID("clipLed");
     addChildComponent(clipLed);
 
+    // "Search for update" runs this editor's manual check; after the editor it does nothing.
+    auto menuServices = services.menu;
+    menuServices.searchForUpdate = [safe = juce::Component::SafePointer<OndravexEditor>(this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->SearchForUpdate();
+    };
+    mousePopUpMenue = std::make_unique<MousePopUpMenue>(&globalData, &productDescription,
+                                                        processor.GetSettingsWindows(), menuServices);
+    addMouseListener(mousePopUpMenue.get(), true);
+
     requestPictures();
     setSize(editorWidth, 219);
 
@@ -156,6 +167,7 @@ OndravexEditor::~OndravexEditor()
     stopTimer();
     if (updater != nullptr)
         updater->RequestStop();
+    removeMouseListener(mousePopUpMenue.get());
     processor.EditorClosed();
 }
 

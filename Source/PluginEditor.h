@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../Modules/MouseMenue/MousePopUpMenue.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -56,6 +57,8 @@ public:
         std::function<std::shared_ptr<UpdateDevice>(std::function<void(const juce::String&)>)> makeUpdater;
         // A fresh update check; the editor gives it its boxes. Empty: no update checks.
         std::function<std::shared_ptr<CallHome>()> newCallHome;
+        // What the right-click menu reaches out with: the page opener and the update check.
+        MousePopUpMenue::Services menu;
     };
 
     OndravexEditor(OndravexProcessor& processor, UnitServices services);
@@ -140,6 +143,7 @@ private:
     std::vector<std::unique_ptr<juce::TextEditor>> ipFields;
     std::vector<std::unique_ptr<juce::TextButton>> okButtons;
     ClippingLed clipLed;
+    std::unique_ptr<MousePopUpMenue> mousePopUpMenue;
 
     // The latest firmware check's updater; asked to stop when the editor closes.
     std::shared_ptr<UpdateDevice> updater;

@@ -38,6 +38,9 @@ OndravexProcessor::OndravexProcessor()
 OndravexProcessor::~OndravexProcessor()
 {
     stopTimer();
+    // They write into globalData. The host deletes an instance on the message thread (on Linux
+    // with the message manager locked).
+    settingsWindows.closeAll();
     // A tick never waits for the unit, so this waits a few microseconds at most.
     const std::lock_guard<std::mutex> lock(tickMutex);
     globalData->SetPleaseExit();

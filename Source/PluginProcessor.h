@@ -18,6 +18,7 @@
 #include "../Modules/GlobalData/WorkerThreads.h"
 #include "../Modules/LoadAndSafe/SafeAndLoad.h"
 #include "../Modules/MasterDeviceChecker/MasterDeviceChecker.h"
+#include "../Modules/MouseMenue/SettingsWindows.h"
 #include "../Modules/PluginCommunication/PluginCommunication.h"
 #include "../Modules/TCPIP/TCPIP.h"
 #include "ControlMap.h"
@@ -79,6 +80,8 @@ public:
     void EditorClosed();
     GlobalData* GetGlobalData() { return globalData.get(); }
     ProductDescription* GetProductDescription() { return productDescription.get(); }
+    // The open preferences windows; they may outlive the editor, not the instance.
+    SettingsWindows& GetSettingsWindows() { return settingsWindows; }
     // A knob's value as the panel shows it (0 to 1), readable from any thread; 0 for an
     // index without a knob. The knob components of an editor are views of these values.
     float GetKnobValue(int index) const;
@@ -150,6 +153,7 @@ private:
     std::shared_ptr<UnitLink> link;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker; // only in the master, once connected
     std::unique_ptr<PluginCommunication> pluginCommunication;
+    SettingsWindows settingsWindows; // message thread only
 
     juce::AudioProcessorEditor* editor = nullptr;
     std::shared_ptr<PanelImages> panelImages;

@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         {"switch_up.png", [] { return Artwork::drawLever(false); }},
         {"loading.png", Artwork::drawLoadingStrip},
         {"sad_face.png", Artwork::drawSadFace},
+        {"Qvx.png", Artwork::drawMakerLogo},
     };
     std::map<juce::String, juce::Image> drawn;
     for (const auto& [name, draw] : images)

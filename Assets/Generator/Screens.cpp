@@ -7,6 +7,8 @@ namespace
 constexpr int loadingFrameSize = 300;
 constexpr int loadingFrames = 150;
 constexpr int sadFaceSize = 300;
+constexpr int logoWidth = 230;
+constexpr int logoHeight = 80;
 
 const juce::Colour ink(0xff3a3d42);
 const juce::Colour accent(0xffe07a1f);
@@ -91,6 +93,33 @@ juce::Image drawSadFace()
     tear.closeSubPath();
     g.setColour(juce::Colour(0xff5aa0d8));
     g.fillPath(tear);
+    return image;
+}
+
+juce::Image drawMakerLogo()
+{
+    juce::Image image(juce::Image::ARGB, logoWidth, logoHeight, true);
+    juce::Graphics g(image);
+    const juce::Colour light(0xfff2f4f7);
+
+    // The mark: a ring with a short tail through its lower right, a "Q" reduced to a dial.
+    const juce::Point<float> c(40.0f, 40.0f);
+    g.setColour(light);
+    g.drawEllipse(disc(c, 25.0f), 6.0f);
+    juce::Path tail;
+    tail.startNewSubPath(c.x + 10.0f, c.y + 10.0f);
+    tail.lineTo(c.x + 30.0f, c.y + 30.0f);
+    g.strokePath(tail,
+                 juce::PathStrokeType(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour(accent);
+    g.fillEllipse(disc(c, 7.0f));
+
+    g.setColour(light);
+    g.setFont(labelFont(30.0f));
+    g.drawText("QUORVANE", juce::Rectangle<int>(78, 12, 150, 36), juce::Justification::centredLeft);
+    g.fillRect(80.0f, 50.0f, 144.0f, 1.5f);
+    g.setFont(labelFont(12.0f).withExtraKerningFactor(0.2f));
+    g.drawText("STUDIO GEAR", juce::Rectangle<int>(80, 54, 146, 16), juce::Justification::centredLeft);
     return image;
 }
 } // namespace Artwork

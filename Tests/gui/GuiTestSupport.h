@@ -1,0 +1,15 @@
+// Running the message loop and writing snapshots in gui tests, where modal loops (and with
+// them runDispatchLoopUntil) are off.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Runs pending messages for the given time.
+void pump(int milliseconds);
+// Runs the message loop until done() or the time is up; true when done.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000);
+// Writes the component as <name>.png into the snapshot folder.
+void writeSnapshot(juce::Component& component, const std::string& name);
