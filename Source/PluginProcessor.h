@@ -23,6 +23,7 @@
 #include "ControlMap.h"
 #include "PanelImages.h"
 #include "PluginEditor.h"
+#include "UnitChoiceDialogs.h"
 #include "UnitLink.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
@@ -79,6 +80,8 @@ public:
     void EditorClosed();
     GlobalData* GetGlobalData() { return globalData.get(); }
     ProductDescription* GetProductDescription() { return productDescription.get(); }
+    // The unit-choice windows; they may outlive the editor that opened them.
+    UnitChoiceDialogs* GetUnitChoiceDialogs() { return unitChoiceDialogs.get(); }
     // A knob's value as the panel shows it (0 to 1), readable from any thread; 0 for an
     // index without a knob. The knob components of an editor are views of these values.
     float GetKnobValue(int index) const;
@@ -150,6 +153,7 @@ private:
     std::shared_ptr<UnitLink> link;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker; // only in the master, once connected
     std::unique_ptr<PluginCommunication> pluginCommunication;
+    std::unique_ptr<UnitChoiceDialogs> unitChoiceDialogs;
 
     juce::AudioProcessorEditor* editor = nullptr;
     std::shared_ptr<PanelImages> panelImages;
