@@ -61,10 +61,8 @@ UnitChoice::Texts UnitChoice::TextsFor(Kind kind) const
     return {};
 }
 
-bool UnitChoice::HasUnits(Kind kind) const
+bool UnitChoice::HasUnits() const
 {
-    if (kind == Kind::whereIsMyFriend)
-        return isDottedIpv4(broadcast->GetIpAt(1));
     return listCount() > 0;
 }
 
@@ -211,6 +209,8 @@ void UnitChoice::takeAddress(const std::string& address)
     broadcast->SetLastIp(address);
     // The unit's value datagrams are accepted only from this address.
     globalData->SetIp(address);
+    // The processor starts afresh on it: its port and serial, not those of the unit before.
+    globalData->ipChangeRequest = true;
 }
 
 void UnitChoice::storeSerialIfValid(const std::string& serial)

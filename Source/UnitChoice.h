@@ -38,8 +38,8 @@ public:
                std::shared_ptr<Broadcast> broadcast, std::shared_ptr<ProductDescription> productDescription);
 
     Texts TextsFor(Kind kind) const;
-    // Whether the dialog has a unit to offer; without one the search ends at once (EndWithoutUnit).
-    bool HasUnits(Kind kind) const;
+    // Whether the lists have a unit to offer; without one the search ends at once (EndWithoutUnit).
+    bool HasUnits() const;
 
     // result: the button's value (1 "OK", 0 "Cancel" or none); index: the selected list entry.
     // Each returns 1 when a unit was taken, -1 when none was.

@@ -70,7 +70,7 @@ int UnitChoiceDialogs::showList(UnitChoice::Kind kind)
 {
     if (window != nullptr)
         return -1;
-    if (!choice->HasUnits(kind))
+    if (!choice->HasUnits())
     {
         choice->EndWithoutUnit();
         return -1;
@@ -128,11 +128,6 @@ int UnitChoiceDialogs::ShowWhereIsMyFriend()
 {
     if (window != nullptr)
         return -1;
-    if (!choice->HasUnits(UnitChoice::Kind::whereIsMyFriend))
-    {
-        choice->EndWithoutUnit();
-        return -1;
-    }
     const UnitChoice::Texts texts = choice->TextsFor(UnitChoice::Kind::whereIsMyFriend);
     juce::WeakReference<UnitChoiceDialogs> self(this);
     auto friendWindow =

@@ -25,8 +25,8 @@ public:
     // clearing that request. The others wait for later ticks.
     void OpenRequested();
 
-    // Each opens its window and returns at once; the answer arrives later. A list without a
-    // unit opens nothing and ends the search. 1 when a window opened, else -1.
+    // Each opens its window and returns at once; the answer arrives later. An empty list opens
+    // nothing and ends the search. 1 when a window opened, else -1.
     int ChooseDevice();
     int ShowWhereIsMyDevice();
     int ShowWhereIsMyFriend();

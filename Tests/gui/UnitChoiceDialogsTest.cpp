@@ -69,13 +69,14 @@ protected:
         return nullptr;
     }
 
-    // Presses a button as the user does and waits until the window has gone.
+    // Presses a button as the user does and waits until its window has gone (the editor's
+    // own timer may open the next one at once).
     void press(juce::Component& window, const juce::String& text)
     {
         auto* pressed = button(window, text);
         ASSERT_NE(pressed, nullptr) << text;
         pressed->triggerClick();
-        ASSERT_TRUE(waitFor([this] { return dialogs().GetOpenWindow() == nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return dialogs().GetOpenWindow() != &window; }));
     }
 
     static juce::StringArray items(juce::Component& window)
@@ -96,8 +97,8 @@ protected:
 
 TEST_F(UnitChoiceDialogsTest, ChoosingTheSecondOfTwoFreeUnitsConnectsToItOnly)
 {
-    SimulatedUnit unit1{"", firstUnit};
-    SimulatedUnit unit2{"", secondUnit};
+    SimulatedUnit unit1{"", firstUnit, {"--discovery-bind", firstUnit}};
+    SimulatedUnit unit2{"", secondUnit, {"--discovery-bind", secondUnit}};
     ASSERT_TRUE(unit1.running() && unit2.running());
     found({firstUnit, secondUnit});
     data().deviceDialogOpen = true;
@@ -119,14 +120,9 @@ TEST_F(UnitChoiceDialogsTest, ChoosingTheSecondOfTwoFreeUnitsConnectsToItOnly)
     EXPECT_TRUE(data().connected);
     EXPECT_EQ(data().GetIp(), secondUnit);
 
-    const auto knobSent = [](const SimulatedUnit& unit)
-    {
-        for (const auto& path : unit.requestPaths())
-            if (path.startsWith("/knob?"))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor([&] { return knobSent(unit2); }, 15000)) << unit2.requestPaths().joinIntoString(" ");
+    // The processor starts afresh on the chosen unit and talks to it alone.
+    ASSERT_TRUE(waitFor([&] { return unit2.requestPaths().contains("/info"); }, 15000));
+    EXPECT_EQ(unit2.requestPaths()[0], "/dinfo");
     EXPECT_TRUE(unit1.requestPaths().isEmpty()) << unit1.requestPaths().joinIntoString(" ");
 }
 

@@ -161,24 +161,20 @@ TEST_F(UnitChoiceTest, TakenAddressGoesToTheAddressFile)
     EXPECT_EQ(readWholeFile(testAppData() / "Quorvane" / "Vellacor" / "1" / "IP.txt"), "10.0.0.2");
 }
 
-TEST_F(UnitChoiceTest, EmptyListHasNoUnitAndEndsTheSearchWithoutOne)
+TEST_F(UnitChoiceTest, WithoutAUnitEveryOkEndsTheSearchWithoutOne)
 {
     data->foundCount = 0;
-    EXPECT_FALSE(choice.HasUnits(Kind::chooseDevice));
-    EXPECT_FALSE(choice.HasUnits(Kind::whereIsMyDevice));
-    EXPECT_FALSE(choice.HasUnits(Kind::devicesOccupied));
-    EXPECT_TRUE(choice.HasUnits(Kind::whereIsMyFriend));
+    broadcast->SetIp(1, "");
+    EXPECT_FALSE(choice.HasUnits());
     EXPECT_EQ(choice.ChooseDeviceAnswered(1, 0), -1);
     EXPECT_EQ(choice.WhereIsMyDeviceAnswered(1, -1), -1);
+    EXPECT_EQ(choice.WhereIsMyFriendAnswered(true), -1);
     EXPECT_EQ(tcpip->GetIp(), usualUnit);
     EXPECT_EQ(data->GetIp(), usualUnit);
     EXPECT_FALSE(data->connected);
     EXPECT_FALSE(data->deviceSearchPending);
     EXPECT_EQ(data->deviceFinderRunning, 0);
     EXPECT_FALSE(data->deviceDialogOpen);
-
-    broadcast->SetIp(1, "");
-    EXPECT_FALSE(choice.HasUnits(Kind::whereIsMyFriend));
 }
 
 TEST_F(UnitChoiceTest, TextsOfEachDialog)
