@@ -441,6 +441,12 @@ void OndravexEditor::SetEditorState(int page)
     refreshPage();
 }
 
+void OndravexEditor::openRequestedDialogs()
+{
+    if (auto* dialogs = processor.GetUnitChoiceDialogs())
+        dialogs->OpenRequested();
+}
+
 void OndravexEditor::timerCallback()
 {
     turnNeedle();

@@ -117,7 +117,7 @@ private:
 
     // Dialogs, the preset page, the right-click menu and the update checks join the editor
     // later; until then these are the places where they plug in.
-    void openRequestedDialogs() {}
+    void openRequestedDialogs();
 
     OndravexProcessor& processor;
     GlobalData& globalData;

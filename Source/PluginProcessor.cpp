@@ -26,6 +26,8 @@ OndravexProcessor::OndravexProcessor()
     pluginCommunication = std::make_unique<PluginCommunication>(globalData, tcpip, files, productDescription);
     broadcast = std::make_shared<Broadcast>(productDescription->keyWord, globalData);
     link = std::make_shared<UnitLink>(globalData, tcpip, broadcast, productDescription);
+    unitChoiceDialogs = std::make_unique<UnitChoiceDialogs>(
+        globalData, std::make_shared<UnitChoice>(globalData, tcpip, broadcast, productDescription));
     link->Start();
     files->LoadDalmoricGuiSettings();
     // Host threads construct the processor: the first tick touches no component, and the
@@ -44,6 +46,8 @@ OndravexProcessor::~OndravexProcessor()
     // A tick never waits for the unit, so this waits a few microseconds at most.
     const std::lock_guard<std::mutex> lock(tickMutex);
     globalData->SetPleaseExit();
+    // After the exit request: a coordination thread waiting for the answer then takes nothing.
+    unitChoiceDialogs.reset();
     link->Stop();
     // Workers keep what they use alive through shared ownership and end on the exit flag;
     // the last instance's worker owner joins them.

@@ -24,6 +24,7 @@
 #include "ControlMap.h"
 #include "PanelImages.h"
 #include "PluginEditor.h"
+#include "UnitChoiceDialogs.h"
 #include "UnitLink.h"
 
 class OndravexProcessor : public juce::AudioProcessor, private juce::Timer
@@ -82,6 +83,8 @@ public:
     ProductDescription* GetProductDescription() { return productDescription.get(); }
     // The open preferences windows; they may outlive the editor, not the instance.
     SettingsWindows& GetSettingsWindows() { return settingsWindows; }
+    // The unit-choice windows; they may outlive the editor that opened them.
+    UnitChoiceDialogs* GetUnitChoiceDialogs() { return unitChoiceDialogs.get(); }
     // A knob's value as the panel shows it (0 to 1), readable from any thread; 0 for an
     // index without a knob. The knob components of an editor are views of these values.
     float GetKnobValue(int index) const;
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker; // only in the master, once connected
     std::unique_ptr<PluginCommunication> pluginCommunication;
     SettingsWindows settingsWindows; // message thread only
+    std::unique_ptr<UnitChoiceDialogs> unitChoiceDialogs;
 
     juce::AudioProcessorEditor* editor = nullptr;
     std::shared_ptr<PanelImages> panelImages;

@@ -170,7 +170,6 @@ TEST_F(MenuWindowsTest, RightClickOnTheEditorOpensTheMenuExceptOnThePresetPage)
     OndravexEditor::UnitServices editorServices;
     editorServices.startDeviceSearch = [] {};
     editorServices.storeIp = [](const std::string&) {};
-    editorServices.checkFirmware = [] { return 0; };
     editorServices.menu = services();
     OndravexEditor editor(*processor, editorServices);
     editor.addToDesktop(0);
