@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../Modules/PresetPage/PresetMain.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -108,6 +109,7 @@ private:
     ProductDescription& productDescription;
     UnitServices services;
     std::shared_ptr<PanelImages> images;
+    PresetMain presetMain{&productDescription, &globalData};
 
     juce::LookAndFeel_V3 okLookAndFeel;
     Nadel needle;

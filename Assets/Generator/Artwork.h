@@ -13,6 +13,8 @@ juce::Image drawLamp(bool lit);
 juce::Image drawLever(bool down);
 juce::Image drawLoadingStrip();
 juce::Image drawSadFace();
+juce::Image drawPresetPage();
+juce::Image drawFolderIcon();
 
 // The knob turns over 270 degrees; value 0 points to the lower left.
 constexpr float knobHalfSweep = juce::MathConstants<float>::pi * 0.75f;

@@ -38,6 +38,8 @@ int main(int argc, char** argv)
         {"switch_up.png", [] { return Artwork::drawLever(false); }},
         {"loading.png", Artwork::drawLoadingStrip},
         {"sad_face.png", Artwork::drawSadFace},
+        {"preset_page.png", Artwork::drawPresetPage},
+        {"folder_icon.png", Artwork::drawFolderIcon},
     };
     std::map<juce::String, juce::Image> drawn;
     for (const auto& [name, draw] : images)

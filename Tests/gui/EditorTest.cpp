@@ -10,53 +10,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "GuiSupport.h"
 #include "Source/PanelImages.h"
 #include "Source/PluginEditor.h"
 #include "Source/PluginProcessor.h"
 #include "VellacorAssets.h"
 
-namespace juce
-{
-// Runs one pending message; modal loops (and with them runDispatchLoopUntil) are off.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-void pump(int milliseconds)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    do
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    while (Clock::now() < end);
-}
-
-// Runs the message loop until done() or the time is up; true when done.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        pump(5);
-    }
-    return true;
-}
-
-void writeSnapshot(juce::Component& component, const std::string& name)
-{
-    const juce::File folder(VELLACOR_SNAPSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()),
-                                              out);
-}
 
 // What the test saw of the editor's calls to the outside.
 struct ServiceLog
