@@ -43,6 +43,8 @@ TableDemoComponent::TableDemoComponent(const juce::String& folder, const PresetF
     table.setColour(juce::ListBox::outlineColourId, juce::Colour(0xff808080));
     table.setOutlineThickness(1);
     table.setMultipleSelectionEnabled(false);
+    // The two columns fill the width; a horizontal bar would only cover the last row.
+    table.getViewport()->setScrollBarsShown(true, false);
 }
 
 TableDemoComponent::~TableDemoComponent()
@@ -107,7 +109,7 @@ void TableDemoComponent::paintCell(juce::Graphics& g, int row, int columnId, int
     g.fillRect(width - 1, 0, 1, height);
 }
 
-juce::Component* TableDemoComponent::refreshComponentForCell(int row, int columnId, bool,
+juce::Component* TableDemoComponent::refreshComponentForCell(int row, int columnId, bool selected,
                                                              juce::Component* existing)
 {
     if (columnId != nameColumn)
@@ -122,6 +124,10 @@ juce::Component* TableDemoComponent::refreshComponentForCell(int row, int column
         cell = new EditableTextCustomComponent(*this, *store, level);
     }
     cell->assignRow(row, columnId);
+    // Dark text on the light blue of a selected row.
+    cell->setColour(juce::Label::textColourId,
+                    selected ? juce::Colours::black
+                             : getLookAndFeel().findColour(juce::ListBox::textColourId));
     return cell;
 }
 
