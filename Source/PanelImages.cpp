@@ -76,12 +76,16 @@ void PanelImages::decode()
     grey.desaturate();
     auto sadFace = decodeImage(sad_face_png, sad_face_pngSize);
     auto knobStrip = decodeImage(knob_strip_png, knob_strip_pngSize);
+    auto presetPage = decodeImage(preset_page_png, preset_page_pngSize);
+    auto folderIcon = decodeImage(folder_icon_png, folder_icon_pngSize);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         pictures.front = front;
         pictures.greyFront = grey;
         pictures.sadFace = sadFace;
         pictures.knobStrip = knobStrip;
+        pictures.presetPage = presetPage;
+        pictures.folderIcon = folderIcon;
     }
     reach(Stage::all);
 }

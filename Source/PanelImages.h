@@ -28,6 +28,8 @@ public:
         juce::Image greyFront;
         juce::Image sadFace;
         juce::Image knobStrip;
+        juce::Image presetPage;
+        juce::Image folderIcon;
     };
 
     // The process's holder; a new one (nothing decoded yet) once no one holds the last.

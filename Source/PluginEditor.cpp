@@ -98,6 +98,8 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
     newLabel(macLabels, macTexts[5], "macLabel5");
 
     addAndMakeVisible(loadAnimation);
+    presetMain.setComponentID("presetMain");
+    addChildComponent(presetMain);
     addSwitchButtons();
 
     presetsButton.setButtonText("Presets");
@@ -292,6 +294,7 @@ void OndravexEditor::takePictures(PanelImages::Stage stage)
         knob->SetFilmStrip(pictures.knobStrip, PanelImages::FramesOf(pictures.knobStrip));
         knob->repaint();
     }
+    presetMain.SetPictures(pictures.presetPage, pictures.folderIcon);
     rescaleFront();
     picturesLoaded();
 }
@@ -347,6 +350,8 @@ void OndravexEditor::resized()
     layOutLabels(s);
     updateInfoLabel.setBounds(scaledBox(306, 168, 160, 24, s));
     statusLabel.setBounds(scaledBox(10, 10, 200, 100, s));
+    presetMain.setScale(s);
+    presetMain.setBounds(scaledBox(0, 0, editorWidth, 219, s));
 
     // The needle stands in the bezel's window and turns about the middle of its bottom edge.
     const int needleWidth = s < 1.0f ? 1 : static_cast<int>(1.0f + s);
@@ -654,6 +659,7 @@ void OndravexEditor::applyPageView(const PageView& view)
     for (size_t i = 0; i < dialogLabels.size(); ++i)
         dialogLabels[i]->setVisible(view.address && i == addressDialogText);
     homeButton.setVisible(view.presets);
+    presetMain.setVisible(view.presets);
     const bool loading = imagesLoading;
     // A failed update's last text stays beside the no-unit page's question.
     const bool failedUpdateText = view.address && statusLabel.getText().isNotEmpty();

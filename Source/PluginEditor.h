@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../Modules/MouseMenue/MousePopUpMenue.h"
+#include "../Modules/PresetPage/PresetMain.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -126,6 +127,7 @@ private:
     std::shared_ptr<PanelImages> images;
     std::shared_ptr<UpdateBoxes> updateBoxes;
     std::shared_ptr<CallHome> callHome;
+    PresetMain presetMain{&productDescription, &globalData};
 
     juce::LookAndFeel_V3 okLookAndFeel;
     Nadel needle;

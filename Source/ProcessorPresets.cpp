@@ -1,36 +1,12 @@
 // Preset files: the knob and switch values as an XML file that the preset page names.
 #include "PluginProcessor.h"
 
+#include "../Modules/PresetPage/ReplacePresetDialog.h"
+
 namespace
 {
 // Presets are a few hundred bytes; anything this large is not one.
 constexpr juce::int64 largestPresetFile = 1024 * 1024;
-
-// The question before an existing preset is replaced, with its own look-and-feel
-// that lives exactly as long as the window.
-class ReplacePresetDialog : public juce::AlertWindow
-{
-public:
-    explicit ReplacePresetDialog(juce::Component* over)
-        : juce::AlertWindow("Preset already exists", "The Preset already exists. Do you want to replace it?",
-                            juce::MessageBoxIconType::NoIcon, over)
-    {
-        setLookAndFeel(&lookAndFeel);
-        addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-        addButton("Cancel", 2, juce::KeyPress(juce::KeyPress::escapeKey));
-    }
-
-    ~ReplacePresetDialog() override { setLookAndFeel(nullptr); }
-
-private:
-    juce::LookAndFeel_V3 lookAndFeel;
-};
-
-void askInDialog(juce::Component* over, std::function<void(int)> answered)
-{
-    auto* dialog = new ReplacePresetDialog(over);
-    dialog->enterModalState(true, juce::ModalCallbackFunction::create(std::move(answered)), true);
-}
 
 void writePreset(const juce::XmlElement& root, const juce::File& file)
 {
@@ -76,7 +52,7 @@ void OndravexProcessor::savePresetFile()
     if (replaceQuestion)
         replaceQuestion(editor, finish);
     else
-        askInDialog(editor, finish);
+        ReplacePresetDialog::Ask(editor, finish);
 }
 
 void OndravexProcessor::loadPresetFile(const std::string& path)

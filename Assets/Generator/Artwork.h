@@ -15,6 +15,8 @@ juce::Image drawLoadingStrip();
 juce::Image drawSadFace();
 // The maker's word mark, light on transparent: the about box shows it on its dark blue band.
 juce::Image drawMakerLogo();
+juce::Image drawPresetPage();
+juce::Image drawFolderIcon();
 
 // The knob turns over 270 degrees; value 0 points to the lower left.
 constexpr float knobHalfSweep = juce::MathConstants<float>::pi * 0.75f;

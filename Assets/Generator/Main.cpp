@@ -39,6 +39,8 @@ int main(int argc, char** argv)
         {"loading.png", Artwork::drawLoadingStrip},
         {"sad_face.png", Artwork::drawSadFace},
         {"Qvx.png", Artwork::drawMakerLogo},
+        {"preset_page.png", Artwork::drawPresetPage},
+        {"folder_icon.png", Artwork::drawFolderIcon},
     };
     std::map<juce::String, juce::Image> drawn;
     for (const auto& [name, draw] : images)

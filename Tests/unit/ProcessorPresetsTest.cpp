@@ -52,24 +52,6 @@ protected:
     std::function<void(int)> pendingAnswer;
 };
 
-const std::string examplePreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                  "\r\n"
-                                  "<Root>\r\n"
-                                  "  <Knob0>0</Knob0>\r\n"
-                                  "  <Knob1>0.5</Knob1>\r\n"
-                                  "  <Knob2>0.37</Knob2>\r\n"
-                                  "  <Knob3>1</Knob3>\r\n"
-                                  "  <Knob4>0.25</Knob4>\r\n"
-                                  "  <Knob5>0.1</Knob5>\r\n"
-                                  "  <Knob6>0.99</Knob6>\r\n"
-                                  "  <Knob7>0.01</Knob7>\r\n"
-                                  "  <Knob8>0.75</Knob8>\r\n"
-                                  "  <Hz60>1</Hz60>\r\n"
-                                  "  <Hz120>0</Hz120>\r\n"
-                                  "  <EqComp>1</EqComp>\r\n"
-                                  "  <Bypass>0</Bypass>\r\n"
-                                  "</Root>\r\n";
-const KnobValues exampleKnobs{0.0f, 0.5f, 0.37f, 1.0f, 0.25f, 0.1f, 0.99f, 0.01f, 0.75f};
 } // namespace
 
 TEST_F(ProcessorPresetsTest, ANewPresetIsWrittenAtOnceWithoutDeactivate)

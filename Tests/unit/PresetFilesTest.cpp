@@ -1,0 +1,239 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Modules/PresetPage/PresetFiles.h"
+#include "TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+juce::File fileOf(const fs::path& path)
+{
+    return juce::File(juce::String::fromUTF8(path.u8string().c_str()));
+}
+
+void write(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh tree: root is the preset root, outside a folder beside it.
+class PresetTreeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        fs::remove_all(base, error);
+        fs::create_directories(root);
+        fs::create_directories(outside);
+    }
+
+    const fs::path base = testHome() / "preset-tree";
+    const fs::path root = base / "Presets";
+    const fs::path outside = base / "Elsewhere";
+    const juce::File rootFile = fileOf(root);
+};
+
+TEST(PresetNamesTest, TypedNamesAreOneEntryInTheFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool posix, windows;
+    };
+    const Case cases[] = {
+        {"Warm.fxb", true, true},    {"My Preset", true, true},     {".fxb", true, true},
+        {"", false, false},          {".", false, false},           {"..", false, false},
+        {"../x.fxb", false, false},  {"a/b.fxb", false, false},     {"a\\b.fxb", false, false},
+        {"tab\there", false, false}, {"line\nbreak", false, false}, {"del\x7f", false, false},
+        {"a:b.fxb", true, false},    {"what?.fxb", true, false},    {"quote\".fxb", true, false},
+        {"<x>|*.fxb", true, false},  {"CON", true, false},          {"con.fxb", true, false},
+        {"LPT1.fxb", true, false},   {"COM0.fxb", true, true},      {"CONSOLE.fxb", true, true},
+        {"Grüße.fxb", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8(c.name);
+        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, false), c.posix) << c.name;
+        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, true), c.windows) << c.name;
+    }
+}
+
+TEST(PresetNamesTest, SaveAddsTheExtensionUnlessTheNameHoldsIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Warm", "Warm.fxb"},
+        {"Warm.fxb", "Warm.fxb"},
+        {"Warm.fxb.old", "Warm.fxb.old"},
+        {"Warm.FXB", "Warm.FXB.fxb"},
+        {"", ".fxb"},
+        {"a.fxbx", "a.fxbx"},
+    };
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(PresetFiles::SaveFileName(typed), saved) << typed;
+}
+
+TEST_F(PresetTreeTest, ChildrenOutsideTheRootAreRefused)
+{
+    fs::create_directories(root / "Live");
+    fs::create_directory_symlink(outside, root / "Escape");
+    const struct
+    {
+        fs::path folder;
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {root, "a.fxb", true},     {root / "Live", "a.fxb", true},
+        {root, "..", false},       {root / "Live", "..", false},
+        {root, "../a.fxb", false}, {root / "Escape", "a.fxb", false},
+        {outside, "a.fxb", false}, {root / ".." / "Elsewhere", "a.fxb", false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto child = PresetFiles::ChildUnderRoot(rootFile, fileOf(c.folder), c.name);
+        EXPECT_EQ(child != juce::File(), c.accepted) << c.folder << " " << c.name;
+    }
+}
+
+TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAndSpecials)
+{
+    for (const char* folder : {"Zeta", "alpha", "Beta 10", "Beta 9", ".hidden"})
+        fs::create_directories(root / folder);
+    for (const char* file : {"b.fxb", "A.fxb", ".dot.fxb", "notes.txt"})
+        write(root / file, "x");
+    fs::create_directory_symlink(outside, root / "LinkedFolder");
+    write(outside / "target.fxb", "x");
+    fs::create_symlink(outside / "target.fxb", root / "linked.fxb");
+    fs::create_symlink(root / "missing", root / "broken");
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+
+    const auto listing = PresetFiles::ListFolder(rootFile);
+
+    EXPECT_EQ(listing.names.joinIntoString("|"),
+              "alpha|Beta 9|Beta 10|Zeta|.dot.fxb|A.fxb|b.fxb|linked.fxb|notes.txt");
+    EXPECT_EQ(listing.isFolder,
+              (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
+    EXPECT_EQ(listing.paths[1], rootFile.getChildFile("Beta 9").getFullPathName());
+    EXPECT_TRUE(PresetFiles::ListFolder(rootFile.getChildFile("missing")).names.isEmpty());
+}
+
+TEST_F(PresetTreeTest, RenameNeverReplacesAnEntry)
+{
+    write(root / "a.fxb", "A");
+    write(root / "b.fxb", "B");
+    fs::create_directories(root / "Live");
+
+    EXPECT_FALSE(PresetFiles::RenameEntry(rootFile, fileOf(root / "a.fxb"), "b.fxb"));
+    EXPECT_FALSE(PresetFiles::RenameEntry(rootFile, fileOf(root / "a.fxb"), "Live"));
+    EXPECT_FALSE(PresetFiles::RenameEntry(rootFile, fileOf(root / "a.fxb"), "../a.fxb"));
+    EXPECT_EQ(readWholeFile(root / "a.fxb"), "A");
+    EXPECT_EQ(readWholeFile(root / "b.fxb"), "B");
+    EXPECT_FALSE(fs::exists(outside / "a.fxb"));
+
+    EXPECT_TRUE(PresetFiles::RenameEntry(rootFile, fileOf(root / "a.fxb"), "c"));
+    EXPECT_EQ(readWholeFile(root / "c"), "A");
+    EXPECT_TRUE(PresetFiles::RenameEntry(rootFile, fileOf(root / "Live"), "Studio"));
+    EXPECT_TRUE(fs::is_directory(root / "Studio"));
+}
+
+TEST_F(PresetTreeTest, DeleteRemovesOnlyRegularFiles)
+{
+    write(root / "a.fxb", "A");
+    fs::create_directories(root / "Empty");
+    fs::create_directories(root / "Full");
+    write(root / "Full" / "x.fxb", "X");
+    write(outside / "target.fxb", "T");
+    fs::create_symlink(outside / "target.fxb", root / "link.fxb");
+    fs::create_directory_symlink(outside, root / "LinkedFolder");
+
+    EXPECT_TRUE(PresetFiles::DeleteFile(fileOf(root / "a.fxb")));
+    EXPECT_FALSE(fs::exists(root / "a.fxb"));
+    EXPECT_FALSE(PresetFiles::DeleteFile(fileOf(root / "Empty")));
+    EXPECT_FALSE(PresetFiles::DeleteFile(fileOf(root / "Full")));
+    EXPECT_FALSE(PresetFiles::DeleteFile(fileOf(root / "LinkedFolder")));
+    EXPECT_TRUE(fs::is_directory(root / "Empty"));
+    EXPECT_EQ(readWholeFile(root / "Full" / "x.fxb"), "X");
+    EXPECT_TRUE(PresetFiles::DeleteFile(fileOf(root / "link.fxb")));
+    EXPECT_EQ(readWholeFile(outside / "target.fxb"), "T") << "a link goes, never what it points at";
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(PresetTreeTest, PasteStepsAndTheCopy)
+{
+    fs::create_directories(root / "Live");
+    write(root / "a.fxb", "new bytes");
+    write(root / "Live" / "a.fxb", "old");
+    fs::create_directories(root / "Dir" / "a.fxb");
+    const auto source = fileOf(root / "a.fxb");
+    using PresetFiles::PasteStep;
+    const struct
+    {
+        const char* name;
+        juce::File source;
+        fs::path folder;
+        PasteStep step;
+    } cases[] = {
+        {"onto itself", source, root, PasteStep::nothing},
+        {"missing source", fileOf(root / "gone.fxb"), root / "Live", PasteStep::nothing},
+        {"folder as source", fileOf(root / "Live"), root / "Dir", PasteStep::nothing},
+        {"free name", source, root / "Dir" / "a.fxb", PasteStep::copyNow},
+        {"existing file", source, root / "Live", PasteStep::askFirst},
+        {"existing folder", source, root / "Dir", PasteStep::nothing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            PresetFiles::CheckPaste(c.source, PresetFiles::PasteDestination(c.source, fileOf(c.folder))),
+            c.step)
+            << c.name;
+
+    EXPECT_FALSE(
+        PresetFiles::CopyThroughTemporary(fileOf(root / "gone.fxb"), fileOf(root / "Live" / "a.fxb")));
+    EXPECT_EQ(readWholeFile(root / "Live" / "a.fxb"), "old");
+    EXPECT_TRUE(PresetFiles::CopyThroughTemporary(source, fileOf(root / "Live" / "a.fxb")));
+    EXPECT_EQ(readWholeFile(root / "Live" / "a.fxb"), "new bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Live"), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(PresetTreeTest, NewFolderTakesTheFirstFreeName)
+{
+    const struct
+    {
+        std::vector<const char*> folders, files;
+        const char* expected;
+    } cases[] = {
+        {{}, {}, "untitled folder"},
+        {{"untitled folder"}, {}, "untitled folder 1"},
+        {{}, {"untitled folder"}, "untitled folder 1"},
+        {{"untitled folder", "untitled folder 1"}, {"untitled folder 2"}, "untitled folder 3"},
+        {{"untitled folder 1"}, {}, "untitled folder"},
+    };
+    for (const auto& c : cases)
+    {
+        std::error_code error;
+        fs::remove_all(root, error);
+        fs::create_directories(root);
+        for (const char* folder : c.folders)
+            fs::create_directories(root / folder);
+        for (const char* file : c.files)
+            write(root / file, "x");
+        EXPECT_EQ(PresetFiles::NewFolderName(rootFile), c.expected);
+    }
+}
+
+TEST_F(PresetTreeTest, TheRootIsMadeBelowDocuments)
+{
+    const auto made = PresetFiles::PrepareRoot((base / "Documents").string(), "Quorvane", "Vellacor");
+    EXPECT_EQ(made, fileOf(base / "Documents" / "Quorvane" / "Presets" / "Vellacor"));
+    EXPECT_TRUE(made.isDirectory());
+    EXPECT_EQ(PresetFiles::PrepareRoot("", "Quorvane", "Vellacor"), juce::File());
+}
+} // namespace
