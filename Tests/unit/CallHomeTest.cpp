@@ -199,6 +199,8 @@ TEST_P(SettingsFolderFailure, IsDueLogsAndTouchesNothing)
     twice.insert(twice.end(), c.log.begin(), c.log.end());
     EXPECT_EQ(logEntries("Vellacor"), twice);
     EXPECT_EQ(readWholeFile(blocked), "in the way");
+    // Windows cannot delete a read-only file: the next case's clean-up needs it writable.
+    fs::permissions(blocked, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 const char* const deviceNoAccess = "No access rights for creating the device folder in the AppData folder";

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// Wine, for one, has no symbolic links.
+bool symbolicLinksWork()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 juce::File fileOf(const fs::path& path)
 {
     return juce::File(juce::String::fromUTF8(path.u8string().c_str()));
@@ -83,6 +95,8 @@ TEST(PresetNamesTest, SaveAddsTheExtensionUnlessTheNameHoldsIt)
 
 TEST_F(PresetTreeTest, ChildrenOutsideTheRootAreRefused)
 {
+    if (!symbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links";
     fs::create_directories(root / "Live");
     fs::create_directory_symlink(outside, root / "Escape");
     const struct
@@ -103,6 +117,8 @@ TEST_F(PresetTreeTest, ChildrenOutsideTheRootAreRefused)
     }
 }
 
+// Links and named pipes as these need POSIX file systems.
+#ifndef _WIN32
 TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAndSpecials)
 {
     for (const char* folder : {"Zeta", "alpha", "Beta 10", "Beta 9", ".hidden"})
@@ -124,6 +140,7 @@ TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAnd
     EXPECT_EQ(listing.paths[1], rootFile.getChildFile("Beta 9").getFullPathName());
     EXPECT_TRUE(PresetFiles::ListFolder(rootFile.getChildFile("missing")).names.isEmpty());
 }
+#endif
 
 TEST_F(PresetTreeTest, RenameNeverReplacesAnEntry)
 {
@@ -146,6 +163,8 @@ TEST_F(PresetTreeTest, RenameNeverReplacesAnEntry)
 
 TEST_F(PresetTreeTest, DeleteRemovesOnlyRegularFiles)
 {
+    if (!symbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links";
     write(root / "a.fxb", "A");
     fs::create_directories(root / "Empty");
     fs::create_directories(root / "Full");

@@ -3,7 +3,7 @@
 empty VST3 built with the same flags beside it where a figure has a floor. Runs as root on a bench
 that scripts/netbench built (scripts/bench does both); every process it starts has a time-out.
 
-    bench.py <VellacorTestHost> <Vellacor.vst3> <VellacorEmpty.vst3>
+    bench.py <VellacorTestHost> <Vellacor.vst3> <VellacorEmpty.vst3> [--editor-bench <VellacorEditorBench>]
 """
 import argparse
 import contextlib
@@ -30,6 +30,7 @@ RATE_HZ, RATE_SECONDS = 100, 3
 LIFECYCLES, HOLD_MS = 11, 1000
 IDLE_MEASURE_MS = 10000
 PHASE_SECONDS = 6
+EDITOR_MEASURE_MS = 5000
 PHASES = ["normal", "stall", "refuse", "gone"]
 
 
@@ -170,6 +171,20 @@ def measure_idle(bench, plugin, count, settle_ms):
     return {"cpu": float(cpu), "rss": int(rss) / 1024}
 
 
+def measure_editor(bench, editor_bench):
+    """The editor in process under Xvfb: two instances with the unit's address stored."""
+    with bench.unit(stored_slots=2) as unit:
+        env = dict(os.environ, HOME=unit.home, XDG_DATA_HOME=os.path.join(unit.home, "share"))
+        command = ["ip", "netns", "exec", bench.dut_ns, os.path.join(ROOT, "Tests", "gui", "with-xvfb"),
+                   editor_bench, str(EDITOR_MEASURE_MS)]
+        run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+        if run.returncode != 0:
+            raise RuntimeError("editor bench: " + run.stdout + run.stderr)
+    ctor, main_page, re_ctor, re_main, cpu, first_kb, second_kb = map(float, fields(run.stdout.splitlines(), "EDITOR")[0])
+    return {"ctor": ctor, "main": main_page, "re_ctor": re_ctor, "re_main": re_main, "cpu": cpu,
+            "first_mib": first_kb / 1024, "second_mib": second_kb / 1024}
+
+
 def wait_for_line(process, tag, timeout):
     """The fields of the host's first output line that starts with tag, read as it comes."""
     deadline = time.monotonic() + timeout
@@ -283,6 +298,7 @@ def main():
     parser.add_argument("host")
     parser.add_argument("plugin")
     parser.add_argument("empty")
+    parser.add_argument("--editor-bench", help="VellacorEditorBench, for the editor's rows")
     parser.add_argument("--settle-ms", type=int, default=8000,
                         help="time an instance gets to connect before a measurement starts")
     options = parser.parse_args()
@@ -309,6 +325,7 @@ def main():
                   for count in (1, 16)}
     stalls = step("message thread while the unit fails", measure_stalls, bench, bench.plugin, settle)
     empty_stalls = step("message thread, empty VST3", measure_stalls, bench, bench.empty, 1000)
+    editor = step("editor", measure_editor, bench, options.editor_bench) if options.editor_bench else Failed()
 
     warm = "warm, median of %d" % (LIFECYCLES - 1)
     rows = [
@@ -337,6 +354,13 @@ def main():
         rows.append(("5", "longest message-thread gap, %s (ms) [e]" % text, stalls[phase], empty_stalls[phase], 1))
     rows += [("5", "destroy while the unit is gone (ms) [e]", stalls["destroy"], empty_stalls["destroy"], 1),
              ("5", "  message-thread gap around it (ms) [e]", stalls["destroy_gap"], empty_stalls["destroy_gap"], 1)]
+    rows += [("6", "editor constructor, first open (ms) [f]", editor["ctor"], None, 1),
+             ("6", "  main page shown after (ms) [f]", editor["main"], None, 0),
+             ("6", "editor constructor, reopen (ms) [f]", editor["re_ctor"], None, 1),
+             ("6", "  main page shown after (ms) [f]", editor["re_main"], None, 0),
+             ("6", "CPU, open editor on the main page (% of one core) [f]", editor["cpu"], None, 2),
+             ("6", "resident memory added by the first editor (MiB) [f]", editor["first_mib"], None, 1),
+             ("6", "resident memory added by a further editor (MiB) [f]", editor["second_mib"], None, 1)]
 
     notes = [
         "Release build; %s; run took %.0f s." % (machine(), time.monotonic() - started),
@@ -361,6 +385,10 @@ def main():
         "destroyed at the end of the last. The plug-in's own message loop runs on a thread of JUCE's VST3 "
         "wrapper, so this is what the host's message thread sees through calls into the plug-in."
         % PHASE_SECONDS,
+        "[f] The editor in process (VellacorEditorBench) under Xvfb, on a unit connected by its stored "
+        "address: the constructor on the message thread, the time until the main page shows (pictures "
+        "decoded), CPU over %d s with the needle following the unit's meter, VmRSS before and after "
+        "opening; the further editor belongs to a second instance." % (EDITOR_MEASURE_MS // 1000),
     ]
     print_table(rows, notes)
 
