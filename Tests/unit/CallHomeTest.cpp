@@ -61,6 +61,9 @@ struct Outside
 class CallHomeTest : public EmptySettingsTest
 {
 protected:
+    // An unanswered box keeps its check alive, and the check the recorder: let both go.
+    void TearDown() override { outside->answers.clear(); }
+
     std::shared_ptr<CallHome> newCheck()
     {
         auto check = std::make_shared<CallHome>(data, product);

@@ -466,7 +466,11 @@ TEST_F(UnitExchange, TheRangeFetchTakesNoErrorReply)
     // The next "/info" is the range fetch after eleven empty polls.
     command("{\"cmd\": \"fault\", \"mode\": \"error404\", \"path\": \"/info\", \"count\": 1}");
     ASSERT_TRUE(tickUntil([&] { return knobShows(1, 0.5f); }, 8s));
-    EXPECT_EQ(unit.requestPaths(), juce::StringArray({"/dinfo", "/info", "/info", "/info"}));
+    // The refused range fetch and the next one (the search that the first tick started may have
+    // asked the unit too, earlier).
+    const auto paths = unit.requestPaths();
+    ASSERT_GE(paths.size(), 2);
+    EXPECT_EQ(juce::StringArray(paths.begin() + paths.size() - 2, 2), juce::StringArray({"/info", "/info"}));
     // The needle moved once, by the unit's meter 99 (0.3): the error page never counted as values.
     EXPECT_FLOAT_EQ(data.needleValue, 0.4f * 0.3f);
 }
