@@ -44,18 +44,28 @@ std::array<std::string, tableSize> slotIps; // the unit each slot took, for whoe
 int slotIpsVersion = 0;
 
 // Wakes the waiting threads of every instance when a mailbox changes or an instance goes;
-// the generation tells a waiter that something happened since it last looked.
-std::mutex wakeMutex;
-std::condition_variable wake;
-std::uint64_t wakeGeneration = 0;
+// the generation tells a waiter that something happened since it last looked. Never destroyed:
+// a worker on its way out may still wake the others while the process exits.
+struct Wake
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t generation = 0;
+};
+
+Wake& wake()
+{
+    static auto* instance = new Wake;
+    return *instance;
+}
 
 void wakeWaiters()
 {
     {
-        const std::lock_guard<std::mutex> lock(wakeMutex);
-        ++wakeGeneration;
+        const std::lock_guard<std::mutex> lock(wake().mutex);
+        ++wake().generation;
     }
-    wake.notify_all();
+    wake().changed.notify_all();
 }
 
 std::mutex postMutex; // keeps the observer's order equal to the order of the writes
@@ -175,17 +185,17 @@ struct PluginCommunication::Instance
         {
             std::uint64_t seen = 0;
             {
-                const std::lock_guard<std::mutex> lock(wakeMutex);
-                seen = wakeGeneration;
+                const std::lock_guard<std::mutex> lock(wake().mutex);
+                seen = wake().generation;
             }
             // Shutdown first: a condition may post a message, which a closing instance must not.
             if (!running())
                 return false;
             if (condition())
                 return true;
-            std::unique_lock<std::mutex> lock(wakeMutex);
-            wake.wait_for(lock, std::chrono::milliseconds(periodMs),
-                          [this, seen] { return wakeGeneration != seen || !running(); });
+            std::unique_lock<std::mutex> lock(wake().mutex);
+            wake().changed.wait_for(lock, std::chrono::milliseconds(periodMs),
+                                    [this, seen] { return wake().generation != seen || !running(); });
         }
     }
 };
@@ -363,8 +373,8 @@ PluginCommunication::~PluginCommunication()
     // Every wait of the threads ends at once on the wake-up; the bound covers a thread that
     // is inside a network call, which keeps its instance alive by shared ownership.
     {
-        std::unique_lock<std::mutex> lock(wakeMutex);
-        wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return instance->threads == 0; });
+        std::unique_lock<std::mutex> lock(wake().mutex);
+        wake().changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return instance->threads == 0; });
     }
     unregister();
 }

@@ -108,7 +108,7 @@ protected:
         return dynamic_cast<juce::TextEditor&>(child("ipField" + juce::String(i)));
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
     // Held as the processor holds it once it has made an editor: decoded pictures stay.
     std::shared_ptr<PanelImages> pictures = PanelImages::Shared();
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "Modules/GlobalData/WorkerThreads.h"
+
 #include <chrono>
 #include <thread>
 
@@ -44,4 +46,9 @@ void writeSnapshot(juce::Component& component, const std::string& name)
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()),
                                               out);
+}
+
+GuiSession::~GuiSession()
+{
+    waitFor([] { return WorkerThreads::running() == 0; }, 30000);
 }

@@ -13,3 +13,18 @@ void pump(int milliseconds);
 bool waitFor(const std::function<bool()>& done, int milliseconds = 10000);
 // Writes the component as <name>.png into the snapshot folder.
 void writeSnapshot(juce::Component& component, const std::string& name);
+
+// JUCE for one test, shut down only once the plug-in's workers have ended (at most 30 s): a
+// worker that reports to the message thread (the picture decoder, say) must never meet a
+// message manager that is being deleted.
+class GuiSession
+{
+public:
+    GuiSession() = default;
+    ~GuiSession();
+    GuiSession(const GuiSession&) = delete;
+    GuiSession& operator=(const GuiSession&) = delete;
+
+private:
+    juce::ScopedJuceInitialiser_GUI juce;
+};

@@ -147,7 +147,7 @@ protected:
         return *onDesktop<SettingsWindow>();
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
     std::vector<std::string> opened;
     std::unique_ptr<MousePopUpMenue> menu =

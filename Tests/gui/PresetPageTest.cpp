@@ -98,7 +98,7 @@ protected:
     }
 
     const fs::path root = fs::u8path(KnownFolders::documents()) / "Quorvane" / "Presets" / "Vellacor";
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
     std::shared_ptr<PanelImages> pictures = PanelImages::Shared();
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
     std::unique_ptr<OndravexEditor> editor;

@@ -85,7 +85,7 @@ protected:
         return texts;
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
     std::shared_ptr<PanelImages> pictures = PanelImages::Shared();
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
     std::unique_ptr<OndravexEditor> editor;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "GuiTestSupport.h"
 #include "Modules/CallHome/CallHome.h"
 #include "Modules/CallHome/UpdateBoxes.h"
 #include "Modules/GlobalData/GlobalData.h"
@@ -18,27 +19,8 @@
 #include "Source/PluginProcessor.h"
 #include "TestEnvironment.h"
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// Runs the message loop until done() or the time is up; true when done.
-bool runUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::vector<juce::AlertWindow*> openBoxes()
 {
     std::vector<juce::AlertWindow*> boxes;
@@ -50,7 +32,7 @@ std::vector<juce::AlertWindow*> openBoxes()
 
 juce::AlertWindow* waitForBox()
 {
-    runUntil([] { return !openBoxes().empty(); });
+    waitFor([] { return !openBoxes().empty(); });
     const auto boxes = openBoxes();
     return boxes.size() == 1 ? boxes[0] : nullptr;
 }
@@ -70,17 +52,6 @@ void press(juce::Component& box, int key)
     box.keyPressed(juce::KeyPress(key));
 }
 
-void writeSnapshot(juce::Component& component, const std::string& name)
-{
-    const juce::File folder(VELLACOR_SNAPSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()),
-                                              out);
-}
-
 struct BoxCase
 {
     const char* name;
@@ -98,7 +69,7 @@ std::ostream& operator<<(std::ostream& out, const BoxCase& c)
 class UpdateBoxTest : public ::testing::TestWithParam<BoxCase>
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
 };
 
 TEST_P(UpdateBoxTest, ShowsTitleTextAndButtonsAndAnswersWithTheButtonsResult)
@@ -119,7 +90,7 @@ TEST_P(UpdateBoxTest, ShowsTitleTextAndButtonsAndAnswersWithTheButtonsResult)
             writeSnapshot(*box, std::string("update-box-") + c.name);
 
         press(*box, key);
-        ASSERT_TRUE(runUntil([&] { return answer != -1; }));
+        ASSERT_TRUE(waitFor([&] { return answer != -1; }));
         EXPECT_EQ(answer, key == juce::KeyPress::escapeKey ? 0 : 1);
         EXPECT_TRUE(openBoxes().empty());
     }
@@ -184,7 +155,7 @@ protected:
         return result;
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    GuiSession gui;
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
     std::shared_ptr<ProductDescription> checkProduct = std::make_shared<ProductDescription>();
     std::shared_ptr<GlobalData> checkData = std::make_shared<GlobalData>(*checkProduct);
@@ -205,7 +176,7 @@ TEST_F(EditorUpdateCheckTest, OpeningTheEditorAsksAndClosingItClosesTheQuestion)
     editor.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(openBoxes().empty());
-    runUntil([] { return !openBoxes().empty(); }, 300); // nothing may arrive for the closed box
+    waitFor([] { return !openBoxes().empty(); }, 300); // nothing may arrive for the closed box
     EXPECT_TRUE(openBoxes().empty());
     EXPECT_TRUE(opened.empty());
 }
@@ -219,14 +190,14 @@ TEST_F(EditorUpdateCheckTest, SearchForUpdatePostsAndOpensThePageOnOk)
     auto* question = waitForBox();
     ASSERT_NE(question, nullptr);
     press(*question, juce::KeyPress::escapeKey);
-    ASSERT_TRUE(runUntil([] { return openBoxes().empty(); }));
+    ASSERT_TRUE(waitFor([] { return openBoxes().empty(); }));
 
     editor->SearchForUpdate();
     auto* box = waitForBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(posts, 1);
     press(*box, juce::KeyPress::returnKey);
-    ASSERT_TRUE(runUntil([this] { return !opened.empty(); }));
+    ASSERT_TRUE(waitFor([this] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"https://updates.vellacor.example/dl/page"});
 }
 
