@@ -229,6 +229,9 @@ std::string visibleRow(juce::Component& editor)
 
 TEST_F(EditorTest, LoadingScreenShowsOnlyTheAnimationUntilThePicturesAreIn)
 {
+    // A search in progress holds the editor on the connecting page once the pictures are in;
+    // without it a tick may already have moved on to the no-unit page.
+    data().deviceSearchPending = true;
     editor = std::make_unique<OndravexEditor>(*processor, services());
     ASSERT_TRUE(editor->IsLoadingImages()) << "the first editor of a process decodes its pictures";
     EXPECT_EQ(visibleRow(*editor), "100000000000001000");
@@ -575,7 +578,10 @@ TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows
     EXPECT_EQ(visibleRow(*editor), "100000000000001100");
     writeSnapshot(*editor, "page40-firmware-update");
     // The pot lines grow beyond the label: the newest stay in view.
-    ASSERT_TRUE(waitFor([&] { return status.getText().contains("Pot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE"); }, 30000));
+    ASSERT_TRUE(waitFor(
+        [&]
+        { return status.getText().contains("Pot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE"); },
+        30000));
     writeSnapshot(*editor, "page40-firmware-pots");
     ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 30000));
     EXPECT_EQ(status.getText(), "");

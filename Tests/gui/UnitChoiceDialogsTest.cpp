@@ -67,13 +67,15 @@ protected:
     }
 
     // Presses a button as the user does and waits until its window has gone (the editor's
-    // own timer may open the next one at once).
+    // own timer may open the next one at once, possibly where the deleted one lay in memory).
     void press(juce::Component& window, const juce::String& text)
     {
         auto* pressed = button(window, text);
         ASSERT_NE(pressed, nullptr) << text;
+        juce::Component::SafePointer<juce::Component> answered(&window);
         pressed->triggerClick();
-        ASSERT_TRUE(waitFor([&] { return dialogs().GetOpenWindow() != &window; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return answered == nullptr || dialogs().GetOpenWindow() != answered.getComponent(); }));
     }
 
     static juce::StringArray items(juce::Component& window)
