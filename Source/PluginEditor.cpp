@@ -594,7 +594,21 @@ void OndravexEditor::connectingStep()
 {
     stepLoadAnimation();
     if (globalData.deviceSearchPending)
+    {
+        // The search that was running may have ended before it saw the new request.
+        int idle = 0;
+        const bool unitChoiceWaits = globalData.deviceDialogOpen || globalData.moreThanOneRequest ||
+                                     globalData.chooseDeviceRequest || globalData.oneOtherDeviceRequest ||
+                                     globalData.allOccupiedRequest;
+        if (searchWanted && !unitChoiceWaits &&
+            globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+        {
+            searchWanted = false;
+            startSearch();
+        }
         return;
+    }
+    searchWanted = false;
     SetEditorState(globalData.connected ? mainPage : noUnit);
     globalData.repaintRequest = true;
 }
@@ -722,6 +736,8 @@ void OndravexEditor::okClicked()
         int idle = 0;
         if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
             startSearch();
+        else
+            searchWanted = true;
     }
     else
         globalData.ipListRequest = true; // the master sends its list of units

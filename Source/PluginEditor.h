@@ -160,6 +160,8 @@ private:
     std::atomic<bool> imagesLoading{false};
     std::atomic<bool> firmwareCheckStarted{false};
     float loadAnimationValue = 0.0f;
+    // "OK" asked for a search while another was ending: started once that one has ended.
+    bool searchWanted = false;
     // The page whose components were set up last (-1: none yet), and whether the loading screen was.
     int pageShown = -1;
     bool loadingShown = false;

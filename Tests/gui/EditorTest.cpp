@@ -509,6 +509,28 @@ TEST_F(EditorTest, OkButtonCases)
     data().isMaster = true;
 }
 
+TEST_F(EditorTest, EmptyFieldOkWhileASearchEndsSearchesOnceItHasEnded)
+{
+    openEditor();
+    showPage(OndravexEditor::noUnit);
+    data().isMaster = true;
+    data().deviceFinderRunning = 1; // past its last look at the pending flag
+    log->searches = 0;
+    field(0).setText("");
+    dynamic_cast<juce::Button&>(child("okButton0")).triggerClick();
+    pump(20);
+    editor->timerCallback();
+    EXPECT_EQ(log->searches, 0);
+    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+
+    data().deviceFinderRunning = 0;
+    editor->timerCallback();
+    EXPECT_EQ(log->searches, 1) << "the request is not lost with the search that ended";
+    EXPECT_EQ(data().deviceFinderRunning, 1);
+    editor->timerCallback();
+    EXPECT_EQ(log->searches, 1);
+}
+
 TEST_F(EditorTest, ProcessorCreatesTheEditorAndTakesHostValuesBackWhenItCloses)
 {
     EXPECT_TRUE(processor->hasEditor());
