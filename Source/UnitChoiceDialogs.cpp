@@ -25,6 +25,9 @@ UnitChoiceDialogs::~UnitChoiceDialogs()
     }
     const juce::MessageManagerLock lock;
     closeOpenWindow();
+    // Still under the lock: a retirement posted to the message thread must find no object
+    // while the members below are destroyed on this thread.
+    masterReference.clear();
 }
 
 void UnitChoiceDialogs::closeOpenWindow()
