@@ -48,7 +48,8 @@ public:
     int isCheckDue();
     // Reads UpdateSettings.ini: 1 when both numbers were read, else a failure code.
     int LoadFile();
-    // Replaces UpdateSettings.ini with the stream's content; 1 on success, else a failure code.
+    // Replaces UpdateSettings.ini with the stream's content; a failure code only when its folder
+    // cannot be made. A failed write still gives 1: the old day stays, so the next check asks again.
     int SafeFile(std::stringstream& content);
 
     // Seams, set before a check starts. The defaults talk to the real world: the build's
