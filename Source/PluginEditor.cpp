@@ -47,11 +47,6 @@ juce::Image assetImage(const void* data, int size)
     return juce::ImageCache::getFromMemory(data, size);
 }
 
-void startOrRun(std::function<void()> job)
-{
-    if (!WorkerThreads::start(job))
-        job();
-}
 } // namespace
 
 // Which components a page shows. Components not named here are hidden on every page,
@@ -761,17 +756,21 @@ bool OndravexEditor::startFirmwareCheck(bool fromLoader)
         updater->RequestStop();
     updater = services.makeUpdater ? services.makeUpdater(UpdateDevice::LabelStatus(statusLabel)) : nullptr;
     juce::Component::SafePointer<OndravexEditor> safe(this);
-    startOrRun(
-        [job = updater, safe, fromLoader]
-        {
-            const int result = job != nullptr ? CheckAndUpdateFirmware(*job, safe) : UpdateDevice::upToDate;
-            juce::MessageManager::callAsync(
-                [safe, result, fromLoader]
-                {
-                    if (auto* editor = safe.getComponent())
-                        editor->firmwareCheckEnded(result, fromLoader);
-                });
-        });
+    const auto ended = [safe, fromLoader](int result)
+    {
+        juce::MessageManager::callAsync(
+            [safe, result, fromLoader]
+            {
+                if (auto* editor = safe.getComponent())
+                    editor->firmwareCheckEnded(result, fromLoader);
+            });
+    };
+    // Never run on the message thread instead: an update takes minutes. Without a worker the
+    // unit counts as up to date until the next editor.
+    if (!WorkerThreads::start(
+            [job = updater, safe, ended]
+            { ended(job != nullptr ? CheckAndUpdateFirmware(*job, safe) : UpdateDevice::upToDate); }))
+        ended(UpdateDevice::upToDate);
     return true;
 }
 
