@@ -1,4 +1,5 @@
-// The one description of the plug-in's controls and how they map onto the unit's.
+// The one description of the plug-in's controls: how they map onto the unit's, how the
+// switches are kept in presets and the state, and how their buttons look on the panel.
 // Four index spaces name the same controls; the conversions between them live here only:
 //   control index  0..8 the knobs in parameter order, 9 Bypass, 10 Hz60, 11 Hz120, 12 EqComp
 //   unit control   the unit's own number for a control (the knob map below)
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <iterator>
 
 #include "../Modules/GlobalData/GlobalData.h"
 
@@ -32,20 +34,36 @@ enum ButtonId
 
 enum class ButtonLook
 {
-    lamp,  // dark lamp while the switch is 1, lit while 0
-    lever  // lever down while 1, up while 0
+    lamp, // dark lamp while the switch is 1, lit while 0
+    lever // lever down while 1, up while 0
+};
+
+// Where a switch is kept and how a kept value comes back.
+enum class Storing
+{
+    // Presets and the plug-in's state; a kept value comes back as if chosen on the panel.
+    presetsAndState,
+    // The plug-in's state only; only a kept 1 comes back, so a restore never wakes the plug-in.
+    stateOnly
 };
 
 // One switch of the panel. Deactivate is not sent to the unit: it has no control index,
-// unit control or switch index (-1), and its state name is "Deactivate".
+// unit control or switch index (-1).
 struct Switch
 {
     int control;
     int unitControl;
     int buttonId;
     int switchIndex;
+    // Its element in presets and the state, and that element's place after the knobs' elements.
     const char* stateName;
+    int stateOrder;
+    Storing storing;
+    // Its button on the panel.
+    const char* componentId;
     ButtonLook look;
+    // Where it sits on the panel, in panel pixels before the editor's scaling; it is square.
+    int panelX, panelY, panelSize;
     // The switch's value in GlobalData, 0 or 1.
     int (*read)(const GlobalData&);
     // Stores a value without asking for it to be sent (it came from the unit or a restore
@@ -55,30 +73,65 @@ struct Switch
     void (*choose)(GlobalData&, int);
 };
 
+// How the table's rows reach GlobalData.
+namespace access
+{
+template <std::atomic<int> GlobalData::*value> int read(const GlobalData& d)
+{
+    return (d.*value).load();
+}
+
+template <std::atomic<int> GlobalData::*value> void store(GlobalData& d, int v)
+{
+    d.*value = v;
+}
+
+template <void (GlobalData::*set)(int)> void choose(GlobalData& d, int v)
+{
+    (d.*set)(v);
+}
+
+inline int readDeactivate(const GlobalData& d)
+{
+    return d.deactivate ? 1 : 0;
+}
+
+inline void storeDeactivate(GlobalData& d, int v)
+{
+    d.deactivate = v == 1;
+}
+
+inline void chooseDeactivate(GlobalData& d, int v)
+{
+    d.deactivate = v == 1;
+    // Switching it off sends the unit the panel's knobs again.
+    if (v == 0)
+        d.sendScaledRequest = true;
+    d.resizeRequest = true;
+}
+} // namespace access
+
 // In the order the unit requests list them: Bypass, Hz60, Hz120, EqComp; then Deactivate.
-inline const Switch switches[] = {
-    {9, 0, bypassId, GlobalData::bypassSwitch, "Bypass", ButtonLook::lamp,
-     [](const GlobalData& d) { return d.bypass.load(); }, [](GlobalData& d, int v) { d.bypass = v; },
-     [](GlobalData& d, int v) { d.SetBypass(v); }},
-    {10, 10, hz60Id, GlobalData::hz60Switch, "Hz60", ButtonLook::lamp,
-     [](const GlobalData& d) { return d.hz60.load(); }, [](GlobalData& d, int v) { d.hz60 = v; },
-     [](GlobalData& d, int v) { d.SetHz60(v); }},
-    {11, 11, hz120Id, GlobalData::hz120Switch, "Hz120", ButtonLook::lamp,
-     [](const GlobalData& d) { return d.hz120.load(); }, [](GlobalData& d, int v) { d.hz120 = v; },
-     [](GlobalData& d, int v) { d.SetHz120(v); }},
-    {12, 12, eqCompId, GlobalData::eqCompSwitch, "EqComp", ButtonLook::lamp,
-     [](const GlobalData& d) { return d.eqComp.load(); }, [](GlobalData& d, int v) { d.eqComp = v; },
-     [](GlobalData& d, int v) { d.SetEqComp(v); }},
-    {-1, -1, deactivateId, -1, "Deactivate", ButtonLook::lever,
-     [](const GlobalData& d) { return d.deactivate ? 1 : 0; }, [](GlobalData& d, int v) { d.deactivate = v == 1; },
-     [](GlobalData& d, int v) {
-         d.deactivate = v == 1;
-         // Switching it off sends the unit the panel's knobs again.
-         if (v == 0)
-             d.sendScaledRequest = true;
-         d.resizeRequest = true;
-     }},
+// A row: control, unit control, button id, switch index, state name and place, storing,
+// component id, look, panel place and size; read, store, choose.
+inline constexpr Switch switches[] = {
+    {9, 0, bypassId, GlobalData::bypassSwitch, "Bypass", 4, Storing::presetsAndState, "bypass",
+     ButtonLook::lamp, 59, 24, 40, access::read<&GlobalData::bypass>, access::store<&GlobalData::bypass>,
+     access::choose<&GlobalData::SetBypass>},
+    {10, 10, hz60Id, GlobalData::hz60Switch, "Hz60", 1, Storing::presetsAndState, "hz60", ButtonLook::lamp,
+     59, 87, 40, access::read<&GlobalData::hz60>, access::store<&GlobalData::hz60>,
+     access::choose<&GlobalData::SetHz60>},
+    {11, 11, hz120Id, GlobalData::hz120Switch, "Hz120", 2, Storing::presetsAndState, "hz120",
+     ButtonLook::lamp, 93, 87, 40, access::read<&GlobalData::hz120>, access::store<&GlobalData::hz120>,
+     access::choose<&GlobalData::SetHz120>},
+    {12, 12, eqCompId, GlobalData::eqCompSwitch, "EqComp", 3, Storing::presetsAndState, "eqComp",
+     ButtonLook::lamp, 523, 87, 40, access::read<&GlobalData::eqComp>, access::store<&GlobalData::eqComp>,
+     access::choose<&GlobalData::SetEqComp>},
+    {-1, -1, deactivateId, -1, "Deactivate", 0, Storing::stateOnly, "deactivate", ButtonLook::lever, 677, 96,
+     45, access::readDeactivate, access::storeDeactivate, access::chooseDeactivate},
 };
+
+constexpr int switchCount = static_cast<int>(std::size(switches));
 
 // The four switches that go to the unit (the first four entries).
 constexpr int sentSwitchCount = 4;
@@ -105,5 +158,15 @@ template <typename Function> void forEachSentSwitch(Function&& function)
 {
     for (int i = 0; i < sentSwitchCount; ++i)
         function(switches[i]);
+}
+
+// Every switch in the order of their elements in presets and the state, which files and
+// hosts keep: a changed order changes the stored bytes.
+template <typename Function> void forEachSwitchInStateOrder(Function&& function)
+{
+    for (int order = 0; order < switchCount; ++order)
+        for (const auto& sw : switches)
+            if (sw.stateOrder == order)
+                function(sw);
 }
 } // namespace ControlMap

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "../Modules/CallHome/CallHome.h"
 #include "../Modules/CallHome/UpdateBoxes.h"
@@ -47,6 +48,14 @@ juce::Image assetImage(const void* data, int size)
     return juce::ImageCache::getFromMemory(data, size);
 }
 
+// A switch at 1 shows the first image: the dark lamp, the lever pointing down.
+std::pair<juce::Image, juce::Image> switchImages(ControlMap::ButtonLook look)
+{
+    using namespace VellacorAssets;
+    if (look == ControlMap::ButtonLook::lamp)
+        return {assetImage(lamp_dark_png, lamp_dark_pngSize), assetImage(lamp_lit_png, lamp_lit_pngSize)};
+    return {assetImage(switch_down_png, switch_down_pngSize), assetImage(switch_up_png, switch_up_pngSize)};
+}
 } // namespace
 
 // Which components a page shows. Components not named here are hidden on every page,
@@ -183,25 +192,14 @@ juce::Label& OndravexEditor::newLabel(std::vector<std::unique_ptr<juce::Label>>&
 
 void OndravexEditor::addSwitchButtons()
 {
-    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
-    using namespace VellacorAssets;
-    const auto lampDark = assetImage(lamp_dark_png, lamp_dark_pngSize);
-    const auto lampLit = assetImage(lamp_lit_png, lamp_lit_pngSize);
-    bypassButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::bypassId);
-    hz60Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz60Id);
-    hz120Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz120Id);
-    eqCompButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::eqCompId);
-    deactivateButton = std::make_unique<MyImageButton>(assetImage(switch_down_png, switch_down_pngSize),
-                                                       assetImage(switch_up_png, switch_up_pngSize),
-                                                       globalData, MyImageButton::deactivateId);
-    const char* ids[] = {"bypass", "hz60", "hz120", "eqComp", "deactivate"};
-    int i = 0;
-    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
-                         deactivateButton.get()})
+    for (const auto& sw : ControlMap::switches)
     {
-        button->setComponentID(ids[i++]);
-        button->SyncWithModel();
-        addAndMakeVisible(*button);
+        const auto [on, off] = switchImages(sw.look);
+        auto& button =
+            *switchButtons.emplace_back(std::make_unique<MyImageButton>(on, off, globalData, sw.buttonId));
+        button.setComponentID(sw.componentId);
+        button.SyncWithModel();
+        addAndMakeVisible(button);
     }
 }
 
@@ -380,14 +378,12 @@ void OndravexEditor::layOutFields(float s)
 
 void OndravexEditor::layOutSwitches(float s)
 {
-    bypassButton->setBounds(scaledBox(59, 24, 40, 40, s));
-    hz60Button->setBounds(scaledBox(59, 87, 40, 40, s));
-    hz120Button->setBounds(scaledBox(93, 87, 40, 40, s));
-    eqCompButton->setBounds(scaledBox(523, 87, 40, 40, s));
-    deactivateButton->setBounds(scaledBox(677, 96, 45, 45, s));
-    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
-                         deactivateButton.get()})
-        button->toFront(false);
+    for (size_t i = 0; i < switchButtons.size(); ++i)
+    {
+        const auto& sw = ControlMap::switches[i];
+        switchButtons[i]->setBounds(scaledBox(sw.panelX, sw.panelY, sw.panelSize, sw.panelSize, s));
+        switchButtons[i]->toFront(false);
+    }
     presetsButton.toFront(false);
     homeButton.toFront(false);
 }
@@ -516,15 +512,15 @@ void OndravexEditor::enableControls(bool enabled)
 {
     for (auto& knob : knobs)
         knob->setEnabled(enabled);
-    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get()})
-        button->setEnabled(enabled);
+    // Only the sent switches: Deactivate stays usable, it wakes the plug-in.
+    for (size_t i = 0; i < static_cast<size_t>(ControlMap::sentSwitchCount); ++i)
+        switchButtons[i]->setEnabled(enabled);
     presetsButton.setEnabled(enabled);
 }
 
 void OndravexEditor::followModel()
 {
-    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
-                         deactivateButton.get()})
+    for (auto& button : switchButtons)
         button->SyncWithModel();
     for (size_t i = 0; i < knobs.size(); ++i)
     {
@@ -649,8 +645,7 @@ void OndravexEditor::applyPageView(const PageView& view)
     loadAnimation.setVisible(view.animation);
     for (auto& knob : knobs)
         knob->setVisible(view.panel);
-    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
-                         deactivateButton.get()})
+    for (auto& button : switchButtons)
         button->setVisible(view.panel);
     needle.setVisible(view.panel);
     meterFrame.setVisible(view.panel);

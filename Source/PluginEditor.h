@@ -137,7 +137,8 @@ private:
     std::vector<std::unique_ptr<juce::Label>> ipDigitLabels;
     std::vector<std::unique_ptr<juce::Label>> macLabels;
     juce::Label statusLabel;
-    std::unique_ptr<MyImageButton> bypassButton, hz60Button, hz120Button, eqCompButton, deactivateButton;
+    // One a switch, in the order of ControlMap::switches.
+    std::vector<std::unique_ptr<MyImageButton>> switchButtons;
     juce::TextButton presetsButton, homeButton;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<ManuelOverWriteBtn>> overwriteMarkers;

@@ -116,12 +116,13 @@ private:
     float knobValueForHost(int index) const;
     void storeKnobValue(int index, double value);
 
-    // The "Root" element of the state chunk and of preset files (which leave out "Deactivate").
-    std::unique_ptr<juce::XmlElement> createValuesElement(bool withDeactivate);
+    // The "Root" element of the state chunk (wholeState) and of preset files, which leave out
+    // the switches kept in the state only.
+    std::unique_ptr<juce::XmlElement> createValuesElement(bool wholeState);
     void restoreState(const juce::XmlElement& root);
     // Applies the children of a "Root" element; returns how many knob texts were bad and
     // clears pushState when the state must not go to the unit.
-    int applyValuesElement(const juce::XmlElement& root, bool withDeactivate, bool& pushState);
+    int applyValuesElement(const juce::XmlElement& root, bool wholeState, bool& pushState);
     void applyKnobValue(int index, float value);
 
     void tick();

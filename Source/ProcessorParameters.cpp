@@ -61,12 +61,12 @@ int countZeroKnobs(const juce::XmlElement& root, int knobCount)
     return count;
 }
 
-// The sent switch whose state element has that name, or null.
-const ControlMap::Switch* sentSwitchNamed(const juce::String& name)
+// The switch whose state element has that name, or null.
+const ControlMap::Switch* switchNamed(const juce::String& name)
 {
-    for (int i = 0; i < ControlMap::sentSwitchCount; ++i)
-        if (name == ControlMap::switches[i].stateName)
-            return &ControlMap::switches[i];
+    for (const auto& sw : ControlMap::switches)
+        if (name == sw.stateName)
+            return &sw;
     return nullptr;
 }
 } // namespace
@@ -128,7 +128,7 @@ void OndravexProcessor::applyKnobValue(int index, float value)
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool withDeactivate)
+std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool wholeState)
 {
     auto root = std::make_unique<juce::XmlElement>("Root");
     for (int i = 0; i < productDescription->knobCount; ++i)
@@ -138,33 +138,32 @@ std::unique_ptr<juce::XmlElement> OndravexProcessor::createValuesElement(bool wi
             text = "0";
         root->createNewChildElement("Knob" + juce::String(i))->addTextElement(text);
     }
-    if (withDeactivate)
-        root->createNewChildElement("Deactivate")->addTextElement(globalData->deactivate ? "1" : "0");
-    root->createNewChildElement("Hz60")->addTextElement(intToString(globalData->hz60));
-    root->createNewChildElement("Hz120")->addTextElement(intToString(globalData->hz120));
-    root->createNewChildElement("EqComp")->addTextElement(intToString(globalData->eqComp));
-    root->createNewChildElement("Bypass")->addTextElement(intToString(globalData->bypass));
+    ControlMap::forEachSwitchInStateOrder(
+        [this, &root, wholeState](const ControlMap::Switch& sw)
+        {
+            if (wholeState || sw.storing == ControlMap::Storing::presetsAndState)
+                root->createNewChildElement(sw.stateName)->addTextElement(intToString(sw.read(*globalData)));
+        });
     return root;
 }
 
-int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool withDeactivate, bool& pushState)
+int OndravexProcessor::applyValuesElement(const juce::XmlElement& root, bool wholeState, bool& pushState)
 {
     int errors = 0;
     for (const auto* child : root.getChildIterator())
     {
         const auto name = child->getTagName();
         const auto text = child->getAllSubText();
-        if (name == "Deactivate")
+        if (const auto* sw = switchNamed(name))
         {
-            // Only an explicit "1" changes it: a restore never wakes a deactivated plug-in.
-            if (withDeactivate && text == "1")
-                globalData->deactivate = true;
-            continue;
-        }
-        if (const auto* sw = sentSwitchNamed(name))
-        {
-            if (!text.isEmpty())
-                sw->choose(*globalData, text == "1" ? 1 : 0);
+            if (sw->storing == ControlMap::Storing::presetsAndState)
+            {
+                if (!text.isEmpty())
+                    sw->choose(*globalData, text == "1" ? 1 : 0);
+            }
+            // Only an explicit "1" counts: a restore never wakes a deactivated plug-in.
+            else if (wholeState && text == "1")
+                sw->store(*globalData, 1);
             continue;
         }
         const int knob = knobIndexOf(name, productDescription->knobCount);

@@ -279,31 +279,47 @@ INSTANTIATE_TEST_SUITE_P(Pages, EditorPageTest,
                                            PageCase{40, "page40-firmware", "100000000000001100"}),
                          [](const auto& test) { return "Page" + std::to_string(test.param.page); });
 
-struct TickCase
-{
-    const char* name;
-    int page;
-    bool searchPending, connected, deactivated;
-    int pageAfter;
-};
-
 TEST_F(EditorTest, TickTransitions)
 {
+    enum Search
+    {
+        searchPending,
+        searchDone
+    };
+    enum Link
+    {
+        connected,
+        notConnected
+    };
+    enum Activity
+    {
+        active,
+        deactivated
+    };
+    struct TickCase
+    {
+        const char* name;
+        int page;
+        Search search;
+        Link link;
+        Activity activity;
+        int pageAfter;
+    };
     const TickCase cases[] = {
-        {"search still running", 2, true, false, false, 2},
-        {"search found the unit", 2, false, true, false, 4},
-        {"search found nothing", 2, false, false, false, 5},
-        {"deactivated: no page change", 2, false, true, true, 2},
-        {"main page stays", 4, false, true, false, 4},
-        {"no-unit page stays", 5, false, false, false, 5},
+        {"search still running", 2, searchPending, notConnected, active, 2},
+        {"search found the unit", 2, searchDone, connected, active, 4},
+        {"search found nothing", 2, searchDone, notConnected, active, 5},
+        {"deactivated: no page change", 2, searchDone, connected, deactivated, 2},
+        {"main page stays", 4, searchDone, connected, active, 4},
+        {"no-unit page stays", 5, searchDone, notConnected, active, 5},
     };
     openEditor();
     for (const auto& c : cases)
     {
         editor->SetEditorState(c.page);
-        data().deviceSearchPending = c.searchPending;
-        data().connected = c.connected;
-        data().deactivate = c.deactivated;
+        data().deviceSearchPending = c.search == searchPending;
+        data().connected = c.link == connected;
+        data().deactivate = c.activity == deactivated;
         editor->timerCallback();
         EXPECT_EQ(editor->GetEditorState(), c.pageAfter) << c.name;
     }
@@ -456,34 +472,76 @@ TEST_F(EditorTest, AddressFieldsTakeThreeDigitsAndKeepThemAcrossLayout)
     EXPECT_EQ(field(0).getText(), "192");
 }
 
-struct OkCase
-{
-    const char* name;
-    const char* fields[4];
-    bool master;
-    bool searchRunning;
-    const char* storedIp; // "" when nothing is stored
-    int searches;
-    bool ipListRequest;
-    int page;
-};
-
 TEST_F(EditorTest, OkButtonCases)
 {
+    enum Instance
+    {
+        onMaster,
+        onOther
+    };
+    enum Search
+    {
+        noSearch,
+        searchRunning
+    };
+    enum ListRequest
+    {
+        listNotAsked,
+        listAsked // the master is asked for its list of units
+    };
+    struct OkCase
+    {
+        const char* name;
+        const char* fields[4];
+        Instance instance;
+        Search searchBefore;
+        const char* storedIp; // "" when nothing is stored
+        int searches;
+        ListRequest listRequest;
+        int page;
+    };
     const OkCase cases[] = {
-        {"four fields start a search", {"192", "168", "1", "10"}, true, false, "192.168.1.10", 1, false, 2},
-        {"leading zeros are dropped", {"010", "0", "00", "7"}, true, false, "10.0.0.7", 1, false, 2},
+        {"four fields start a search",
+         {"192", "168", "1", "10"},
+         onMaster,
+         noSearch,
+         "192.168.1.10",
+         1,
+         listNotAsked,
+         2},
+        {"leading zeros are dropped",
+         {"010", "0", "00", "7"},
+         onMaster,
+         noSearch,
+         "10.0.0.7",
+         1,
+         listNotAsked,
+         2},
         {"a running search only gets the address",
          {"10", "0", "0", "8"},
-         true,
-         true,
+         onMaster,
+         searchRunning,
          "10.0.0.8",
          0,
-         false,
+         listNotAsked,
          5},
-        {"octet 300 is not taken", {"300", "1", "1", "1"}, true, false, "", 0, false, 5},
-        {"empty field on the master searches", {"10", "", "0", "1"}, true, false, "", 1, false, 2},
-        {"empty field on another instance asks the master", {"", "", "", ""}, false, false, "", 0, true, 2},
+        {"octet 300 is not taken", {"300", "1", "1", "1"}, onMaster, noSearch, "", 0, listNotAsked, 5},
+        {"empty field on the master searches",
+         {"10", "", "0", "1"},
+         onMaster,
+         noSearch,
+         "",
+         1,
+         listNotAsked,
+         2},
+        {"empty field on another instance asks the master",
+         {"", "", "", ""},
+         onOther,
+         noSearch,
+         "",
+         0,
+         listAsked,
+         2},
     };
     openEditor();
     auto& ok = dynamic_cast<juce::Button&>(child("okButton0"));
@@ -493,9 +551,9 @@ TEST_F(EditorTest, OkButtonCases)
         log->searches = 0;
         log->storedIps.clear();
         data().SetIp("");
-        data().isMaster = c.master;
+        data().isMaster = c.instance == onMaster;
         data().ipListRequest = false;
-        data().deviceFinderRunning = c.searchRunning ? 1 : 0;
+        data().deviceFinderRunning = c.searchBefore == searchRunning ? 1 : 0;
         for (int i = 0; i < 4; ++i)
             field(i).setText(c.fields[i]);
         ok.triggerClick();
@@ -503,7 +561,7 @@ TEST_F(EditorTest, OkButtonCases)
         EXPECT_EQ(data().GetIp(), c.storedIp) << c.name;
         EXPECT_EQ(log->storedIps.empty() ? "" : log->storedIps.back(), c.storedIp) << c.name;
         EXPECT_EQ(log->searches, c.searches) << c.name;
-        EXPECT_EQ(data().ipListRequest, c.ipListRequest) << c.name;
+        EXPECT_EQ(data().ipListRequest, c.listRequest == listAsked) << c.name;
         EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
     }
     data().isMaster = true;

@@ -339,18 +339,23 @@ TEST_F(MenuWindowsTest, PreferencesPagesShowTheirRowsAndEachIsSnapshot)
 
 TEST_F(MenuWindowsTest, OpeningPreferencesWritesOnlyValuesTheSlidersMoveTo)
 {
+    enum Write
+    {
+        kept,   // nothing written, no change flagged
+        written // written and flagged as changed
+    };
     struct Case
     {
         const char* name;
         float size, balance, knob13, lower, upper, resolution;
-        bool sizeWritten, balanceWritten;
+        Write sizeWrite, balanceWrite;
         float knob13After;
-        bool knob13Written;
+        Write knob13Write;
         double resolutionShown;
     } cases[] = {
-        {"all at rest", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 250.0f, false, false, 0.0f, false, 250.0},
-        {"values to take over", 0.1f, 1.5f, 7.5f, 0.0f, 14.0f, 0.001f, true, true, 8.0f, true, 1.0},
-        {"no unit bounds yet", 0.0f, 0.0f, 7.5f, 0.0f, 0.0f, 5000.0f, false, false, 7.5f, false, 1000.0},
+        {"all at rest", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 250.0f, kept, kept, 0.0f, kept, 250.0},
+        {"values to take over", 0.1f, 1.5f, 7.5f, 0.0f, 14.0f, 0.001f, written, written, 8.0f, written, 1.0},
+        {"no unit bounds yet", 0.0f, 0.0f, 7.5f, 0.0f, 0.0f, 5000.0f, kept, kept, 7.5f, kept, 1000.0},
     };
     for (const auto& c : cases)
     {
@@ -369,11 +374,11 @@ TEST_F(MenuWindowsTest, OpeningPreferencesWritesOnlyValuesTheSlidersMoveTo)
         auto& window = openPreferences();
         pump(200);
 
-        EXPECT_EQ(data().layoutRequest.load(), c.sizeWritten);
-        EXPECT_EQ(!guiSettingsFiles().empty(), c.sizeWritten);
-        EXPECT_EQ(data().balanceChanged.load(), c.balanceWritten);
+        EXPECT_EQ(data().layoutRequest.load(), c.sizeWrite == written);
+        EXPECT_EQ(!guiSettingsFiles().empty(), c.sizeWrite == written);
+        EXPECT_EQ(data().balanceChanged.load(), c.balanceWrite == written);
         EXPECT_EQ(data().balance.load(), c.balance);
-        EXPECT_EQ(data().knob13Changed.load(), c.knob13Written);
+        EXPECT_EQ(data().knob13Changed.load(), c.knob13Write == written);
         EXPECT_EQ(data().knob13Value.load(), c.knob13After);
         EXPECT_FALSE(data().knobResolutionChanged);
         EXPECT_EQ(data().knobResolution.load(), c.resolution);

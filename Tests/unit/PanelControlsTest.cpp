@@ -36,9 +36,17 @@ juce::Image paintOf(juce::Component& component)
 // Every field a click may touch, so a case can show exactly what changed.
 struct SwitchFields
 {
-    int bypass, hz60, hz120, eqComp;
-    std::array<bool, GlobalData::switchCount> changed;
-    bool deactivate, sendScaledRequest, resizeRequest;
+    int bypass = 0, hz60 = 0, hz120 = 0, eqComp = 0;
+    std::array<bool, GlobalData::switchCount> changed{};
+    bool deactivate = false, sendScaledRequest = false, resizeRequest = false;
+
+    // All 0 and false but what set writes, so that a case names the fields it expects.
+    template <typename Set> static SwitchFields where(Set&& set)
+    {
+        SwitchFields fields;
+        set(fields);
+        return fields;
+    }
 
     static SwitchFields of(const GlobalData& data)
     {
@@ -89,13 +97,20 @@ TEST_F(PanelControlsTest, AClickTogglesTheButtonAndWritesOnlyItsSwitch)
         int id;
         SwitchFields afterFirstClick;
     };
-    const SwitchFields none{0, 0, 0, 0, {false, false, false, false}, false, false, false};
+    // A sent switch's value at 1 and its changed flag set, nothing else.
+    const auto onAndChanged = [](int SwitchFields::*value, int switchIndex)
+    {
+        SwitchFields fields;
+        fields.*value = 1;
+        fields.changed[static_cast<size_t>(switchIndex)] = true;
+        return fields;
+    };
     const Case cases[] = {
-        {MyImageButton::bypassId, {1, 0, 0, 0, {true, false, false, false}, false, false, false}},
-        {MyImageButton::hz60Id, {0, 1, 0, 0, {false, true, false, false}, false, false, false}},
-        {MyImageButton::hz120Id, {0, 0, 1, 0, {false, false, true, false}, false, false, false}},
-        {MyImageButton::eqCompId, {0, 0, 0, 1, {false, false, false, true}, false, false, false}},
-        {7, none},
+        {MyImageButton::bypassId, onAndChanged(&SwitchFields::bypass, GlobalData::bypassSwitch)},
+        {MyImageButton::hz60Id, onAndChanged(&SwitchFields::hz60, GlobalData::hz60Switch)},
+        {MyImageButton::hz120Id, onAndChanged(&SwitchFields::hz120, GlobalData::hz120Switch)},
+        {MyImageButton::eqCompId, onAndChanged(&SwitchFields::eqComp, GlobalData::eqCompSwitch)},
+        {7, SwitchFields{}},
     };
     for (const auto& c : cases)
     {
@@ -119,11 +134,13 @@ TEST_F(PanelControlsTest, DeactivateClickedTwiceAsksForTheScaledSendOnlyWhenSwit
 {
     MyImageButton button(onImage, offImage, data, MyImageButton::deactivateId);
     button.mouseDown(mouseEventOn(button));
-    EXPECT_EQ(SwitchFields::of(data), (SwitchFields{0, 0, 0, 0, {}, true, false, true}));
+    EXPECT_EQ(SwitchFields::of(data),
+              SwitchFields::where([](auto& f) { f.deactivate = f.resizeRequest = true; }));
 
     data.resizeRequest = false;
     button.mouseDown(mouseEventOn(button));
-    EXPECT_EQ(SwitchFields::of(data), (SwitchFields{0, 0, 0, 0, {}, false, true, true}));
+    EXPECT_EQ(SwitchFields::of(data),
+              SwitchFields::where([](auto& f) { f.sendScaledRequest = f.resizeRequest = true; }));
 }
 
 TEST_F(PanelControlsTest, ADisabledButtonOrOneInADisabledParentIgnoresClicks)
@@ -140,7 +157,7 @@ TEST_F(PanelControlsTest, ADisabledButtonOrOneInADisabledParentIgnoresClicks)
 
     EXPECT_EQ(inParent.GetState(), 0);
     EXPECT_EQ(disabled.GetState(), 0);
-    EXPECT_EQ(SwitchFields::of(data), (SwitchFields{0, 0, 0, 0, {}, false, false, false}));
+    EXPECT_EQ(SwitchFields::of(data), SwitchFields{});
 }
 
 TEST_F(PanelControlsTest, DeactivatedButtonsDrawGreyCopiesOfTheirImages)

@@ -33,6 +33,13 @@ const std::string unitB = "127.0.0.3";
 
 using Code = PluginCommunication::Code;
 
+// The mailbox codes are the protocol between instances and keep their values; the other
+// tests name the codes, so a renumbering would pass them all.
+static_assert(Code::registerRequest == 1 && Code::registerAccepted == 11);
+static_assert(Code::firstUnitRequest == 3 && Code::unitRequest == 4);
+static_assert(Code::freeUnits == 13 && Code::occupiedUnits == 23);
+static_assert(Code::unitChosen == 5 && Code::unitFiled == 15);
+
 struct Message
 {
     int code, sender, target;

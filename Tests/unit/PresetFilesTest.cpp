@@ -56,26 +56,46 @@ protected:
 
 TEST(PresetNamesTest, TypedNamesAreOneEntryInTheFolder)
 {
+    enum Acceptance
+    {
+        everywhere,
+        posixOnly,
+        nowhere
+    };
     struct Case
     {
         const char* name;
-        bool posix, windows;
+        Acceptance acceptance;
     };
     const Case cases[] = {
-        {"Warm.fxb", true, true},    {"My Preset", true, true},     {".fxb", true, true},
-        {"", false, false},          {".", false, false},           {"..", false, false},
-        {"../x.fxb", false, false},  {"a/b.fxb", false, false},     {"a\\b.fxb", false, false},
-        {"tab\there", false, false}, {"line\nbreak", false, false}, {"del\x7f", false, false},
-        {"a:b.fxb", true, false},    {"what?.fxb", true, false},    {"quote\".fxb", true, false},
-        {"<x>|*.fxb", true, false},  {"CON", true, false},          {"con.fxb", true, false},
-        {"LPT1.fxb", true, false},   {"COM0.fxb", true, true},      {"CONSOLE.fxb", true, true},
-        {"Grüße.fxb", true, true},
+        {"Warm.fxb", everywhere},
+        {"My Preset", everywhere},
+        {".fxb", everywhere},
+        {"", nowhere},
+        {".", nowhere},
+        {"..", nowhere},
+        {"../x.fxb", nowhere},
+        {"a/b.fxb", nowhere},
+        {"a\\b.fxb", nowhere},
+        {"tab\there", nowhere},
+        {"line\nbreak", nowhere},
+        {"del\x7f", nowhere},
+        {"a:b.fxb", posixOnly},
+        {"what?.fxb", posixOnly},
+        {"quote\".fxb", posixOnly},
+        {"<x>|*.fxb", posixOnly},
+        {"CON", posixOnly},
+        {"con.fxb", posixOnly},
+        {"LPT1.fxb", posixOnly},
+        {"COM0.fxb", everywhere},
+        {"CONSOLE.fxb", everywhere},
+        {"Grüße.fxb", everywhere},
     };
     for (const auto& c : cases)
     {
         const auto name = juce::String::fromUTF8(c.name);
-        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, false), c.posix) << c.name;
-        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, true), c.windows) << c.name;
+        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, false), c.acceptance != nowhere) << c.name;
+        EXPECT_EQ(PresetFiles::IsAcceptableNameOn(name, true), c.acceptance == everywhere) << c.name;
     }
 }
 
@@ -99,21 +119,26 @@ TEST_F(PresetTreeTest, ChildrenOutsideTheRootAreRefused)
         GTEST_SKIP() << "this system makes no symbolic links";
     fs::create_directories(root / "Live");
     fs::create_directory_symlink(outside, root / "Escape");
+    enum Verdict
+    {
+        accepted,
+        refused
+    };
     const struct
     {
         fs::path folder;
         const char* name;
-        bool accepted;
+        Verdict verdict;
     } cases[] = {
-        {root, "a.fxb", true},     {root / "Live", "a.fxb", true},
-        {root, "..", false},       {root / "Live", "..", false},
-        {root, "../a.fxb", false}, {root / "Escape", "a.fxb", false},
-        {outside, "a.fxb", false}, {root / ".." / "Elsewhere", "a.fxb", false},
+        {root, "a.fxb", accepted},   {root / "Live", "a.fxb", accepted},
+        {root, "..", refused},       {root / "Live", "..", refused},
+        {root, "../a.fxb", refused}, {root / "Escape", "a.fxb", refused},
+        {outside, "a.fxb", refused}, {root / ".." / "Elsewhere", "a.fxb", refused},
     };
     for (const auto& c : cases)
     {
         const auto child = PresetFiles::ChildUnderRoot(rootFile, fileOf(c.folder), c.name);
-        EXPECT_EQ(child != juce::File(), c.accepted) << c.folder << " " << c.name;
+        EXPECT_EQ(child != juce::File(), c.verdict == accepted) << c.folder << " " << c.name;
     }
 }
 

@@ -138,17 +138,32 @@ TEST_F(ProcessorStateTest, StateChunkHoldsTheValuesAsOneLineOfFramedXml)
 
 TEST_F(ProcessorStateTest, RestoreOutcomes)
 {
+    enum ZeroRule
+    {
+        zeroRuleOn,
+        zeroRuleOff
+    };
+    enum Activity
+    {
+        active,
+        deactivated
+    };
+    enum Push
+    {
+        pushed,   // the restored state goes to the unit
+        notPushed // it stays in the plug-in
+    };
     struct Case
     {
         const char* name;
         std::string chunk;
-        bool zeroPreset = true;
-        bool deactivatedBefore = false;
+        ZeroRule zeroRule;
+        Activity activityBefore;
         KnobValues knobsAfter;
         std::string switchesAfter; // Hz60 Hz120 EqComp Bypass; every case starts at "1111"
         std::string changedAfter;  // their changed flags
-        bool deactivatedAfter = false;
-        bool stateArrivedAfter = true;
+        Activity activityAfter;
+        Push push;
     };
     const KnobValues before{0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
     const KnobValues halfway{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
@@ -173,67 +188,67 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
          chunkOf(rootWith({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"},
                           "<Deactivate>1</Deactivate><Hz60>1</Hz60><Hz120>0</Hz120>"
                           "<EqComp>1</EqComp><Bypass>0</Bypass>")),
-         true,
-         false,
+         zeroRuleOn,
+         active,
          {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f},
          "1010",
          "1111",
-         true,
-         true},
-        {"six zero knobs with the zero preset rule", chunkOf(rootWith(sixZeros, switchesOff)), true, false,
-         before, "1111", "0000", false, false},
-        {"five zero knobs", chunkOf(rootWith(fiveZeros, switchesOff)), true, false, fiveZeroValues, "0000",
-         "1111", false, true},
-        {"six zero knobs without the rule", chunkOf(rootWith(sixZeros, switchesOff)), false, false,
-         sixZeroValues, "0000", "1111", false, true},
-        {"13 is applied as 1 but not pushed", chunkOf(rootWith(halvesWith(2, "13"))), true, false,
-         halfwayWith(2, 1.0f), "1111", "0000", false, false},
-        {"12 is sound", chunkOf(rootWith(halvesWith(2, "12"))), true, false, halfwayWith(2, 1.0f), "1111",
-         "0000", false, true},
-        {"negative is applied as 0 but not pushed", chunkOf(rootWith(halvesWith(8, "-0.5"))), true, false,
-         halfwayWith(8, 0.0f), "1111", "0000", false, false},
-        {"nan gives 0 and no error", chunkOf(rootWith(halvesWith(3, "nan"))), true, false,
-         halfwayWith(3, 0.0f), "1111", "0000", false, true},
-        {"an empty knob keeps its value", chunkOf(rootWith(halvesWith(4, ""))), true, false,
-         halfwayWith(4, 0.2f), "1111", "0000", false, false},
-        {"a knob text without a number is skipped", chunkOf(rootWith(halvesWith(5, "abc"))), true, false,
-         halfwayWith(5, 0.2f), "1111", "0000", false, false},
-        {"a number out of the float range is skipped", chunkOf(rootWith(halvesWith(5, "1e99"))), true, false,
-         halfwayWith(5, 0.2f), "1111", "0000", false, false},
-        {"read like strtof", chunkOf(rootWith(halvesWith(6, " +0.25xyz"))), true, false,
-         halfwayWith(6, 0.25f), "1111", "0000", false, true},
+         deactivated,
+         pushed},
+        {"six zero knobs with the zero preset rule", chunkOf(rootWith(sixZeros, switchesOff)), zeroRuleOn,
+         active, before, "1111", "0000", active, notPushed},
+        {"five zero knobs", chunkOf(rootWith(fiveZeros, switchesOff)), zeroRuleOn, active, fiveZeroValues,
+         "0000", "1111", active, pushed},
+        {"six zero knobs without the rule", chunkOf(rootWith(sixZeros, switchesOff)), zeroRuleOff, active,
+         sixZeroValues, "0000", "1111", active, pushed},
+        {"13 is applied as 1 but not pushed", chunkOf(rootWith(halvesWith(2, "13"))), zeroRuleOn, active,
+         halfwayWith(2, 1.0f), "1111", "0000", active, notPushed},
+        {"12 is sound", chunkOf(rootWith(halvesWith(2, "12"))), zeroRuleOn, active, halfwayWith(2, 1.0f),
+         "1111", "0000", active, pushed},
+        {"negative is applied as 0 but not pushed", chunkOf(rootWith(halvesWith(8, "-0.5"))), zeroRuleOn,
+         active, halfwayWith(8, 0.0f), "1111", "0000", active, notPushed},
+        {"nan gives 0 and no error", chunkOf(rootWith(halvesWith(3, "nan"))), zeroRuleOn, active,
+         halfwayWith(3, 0.0f), "1111", "0000", active, pushed},
+        {"an empty knob keeps its value", chunkOf(rootWith(halvesWith(4, ""))), zeroRuleOn, active,
+         halfwayWith(4, 0.2f), "1111", "0000", active, notPushed},
+        {"a knob text without a number is skipped", chunkOf(rootWith(halvesWith(5, "abc"))), zeroRuleOn,
+         active, halfwayWith(5, 0.2f), "1111", "0000", active, notPushed},
+        {"a number out of the float range is skipped", chunkOf(rootWith(halvesWith(5, "1e99"))), zeroRuleOn,
+         active, halfwayWith(5, 0.2f), "1111", "0000", active, notPushed},
+        {"read like strtof", chunkOf(rootWith(halvesWith(6, " +0.25xyz"))), zeroRuleOn, active,
+         halfwayWith(6, 0.25f), "1111", "0000", active, pushed},
         {"Knob9 and unknown children are ignored",
-         chunkOf(rootWith(halves, "<Knob9>0.7</Knob9><AutoGain>1</AutoGain>")), true, false, halfway, "1111",
-         "0000", false, true},
-        {"bytes after the chunk", chunkOf(rootWith(halves)) + "JUCEPrivateData", true, false, halfway, "1111",
-         "0000", false, true},
-        {"a bad magic", badMagic, true, false, before, "1111", "0000", false, true},
-        {"no length", noLength, true, false, before, "1111", "0000", false, true},
-        {"not XML", chunkOf("Root"), true, false, before, "1111", "0000", false, true},
+         chunkOf(rootWith(halves, "<Knob9>0.7</Knob9><AutoGain>1</AutoGain>")), zeroRuleOn, active, halfway,
+         "1111", "0000", active, pushed},
+        {"bytes after the chunk", chunkOf(rootWith(halves)) + "JUCEPrivateData", zeroRuleOn, active, halfway,
+         "1111", "0000", active, pushed},
+        {"a bad magic", badMagic, zeroRuleOn, active, before, "1111", "0000", active, pushed},
+        {"no length", noLength, zeroRuleOn, active, before, "1111", "0000", active, pushed},
+        {"not XML", chunkOf("Root"), zeroRuleOn, active, before, "1111", "0000", active, pushed},
         {"Deactivate 0 leaves the plug-in deactivated",
-         chunkOf(rootWith(halves, "<Deactivate>0</Deactivate>")), true, true, halfway, "1111", "0000", true,
-         true},
+         chunkOf(rootWith(halves, "<Deactivate>0</Deactivate>")), zeroRuleOn, deactivated, halfway, "1111",
+         "0000", deactivated, pushed},
         {"switch texts other than 1 clear, empty ones change nothing",
          chunkOf(rootWith(halves, "<Hz60>2</Hz60><Hz120></Hz120><EqComp>1</EqComp><Bypass>on</Bypass>")),
-         true, false, halfway, "0110", "1011", false, true},
+         zeroRuleOn, active, halfway, "0110", "1011", active, pushed},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         OndravexProcessor processor;
         auto& data = *processor.GetGlobalData();
-        data.zeroPreset = c.zeroPreset;
+        data.zeroPreset = c.zeroRule == zeroRuleOn;
         setKnobs(processor, before);
         setSwitches(processor, "1111");
-        setDeactivated(processor, c.deactivatedBefore);
+        setDeactivated(processor, c.activityBefore == deactivated);
 
         restore(processor, c.chunk);
 
         EXPECT_EQ(knobsOf(processor), c.knobsAfter);
         EXPECT_EQ(switchesOf(data), c.switchesAfter);
         EXPECT_EQ(changedSwitchesOf(data), c.changedAfter);
-        EXPECT_EQ(data.deactivate, c.deactivatedAfter);
-        EXPECT_EQ(processor.IsStateArrived(), c.stateArrivedAfter);
+        EXPECT_EQ(data.deactivate, c.activityAfter == deactivated);
+        EXPECT_EQ(processor.IsStateArrived(), c.push == pushed);
     }
 }
 
