@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -45,9 +46,12 @@ public:
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag = flag; }
     // A second flag with the same effect, for a caller that can be stopped on its own.
     void setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+    // The same effect once this point in time has passed, for a caller with a bound of its own.
+    void setDeadline(std::chrono::steady_clock::time_point when) { deadline = when; }
     bool cancelled() const
     {
-        return (cancelFlag != nullptr && *cancelFlag) || (stopFlag != nullptr && *stopFlag);
+        return (cancelFlag != nullptr && *cancelFlag) || (stopFlag != nullptr && *stopFlag) ||
+               std::chrono::steady_clock::now() >= deadline;
     }
     static constexpr int cancelSliceMs = 20;
     // Closes the connection; further calls do nothing.
@@ -60,4 +64,5 @@ private:
     long errorNumber = 0;
     const std::atomic<bool>* cancelFlag = nullptr;
     const std::atomic<bool>* stopFlag = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };

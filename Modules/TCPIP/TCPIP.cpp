@@ -64,7 +64,12 @@ int TCPIP::GetSite(std::string path, bool oneRead)
     return GetSite(std::move(path), oneRead, received);
 }
 
-int TCPIP::GetSite(std::string path, bool oneRead, std::string& received)
+bool StopCondition::reached() const
+{
+    return (flag != nullptr && flag->load()) || std::chrono::steady_clock::now() >= deadline;
+}
+
+int TCPIP::GetSite(std::string path, bool oneRead, std::string& received, const StopCondition& stop)
 {
     received.clear();
     if (path.empty())
@@ -74,7 +79,7 @@ int TCPIP::GetSite(std::string path, bool oneRead, std::string& received)
     }
     const std::string address = GetIp();
     TcpSocket socket;
-    socket.setCancelFlag(&globalData->pleaseExit);
+    cancelOn(socket, stop);
     const int opened = openConnection(socket, address);
     if (opened < 0)
         return opened;
@@ -101,7 +106,7 @@ int TCPIP::GetSite(std::string path, bool oneRead, std::string& received)
     return 1;
 }
 
-int TCPIP::UploadFile(const char* data, int length, std::string fileName, const std::atomic<bool>* stop)
+int TCPIP::UploadFile(const char* data, int length, std::string fileName, const StopCondition& stop)
 {
     if (data == nullptr || length <= 0)
         return 1;
@@ -109,17 +114,16 @@ int TCPIP::UploadFile(const char* data, int length, std::string fileName, const 
     const std::string address = GetIp();
     for (int offset = 0; offset < length;)
     {
-        if (stop != nullptr && stop->load())
+        if (stop.reached())
             return uploadStopped;
         const int count = std::min(UnitProtocol::uploadChunkBytes, length - offset);
         const std::string request = UnitProtocol::UploadHeader(address, fileName, offset, count, length) +
                                     std::string(data + offset, static_cast<std::size_t>(count));
         TcpSocket socket;
-        socket.setCancelFlag(&globalData->pleaseExit);
-        socket.setStopFlag(stop);
+        cancelOn(socket, stop);
         const int opened = openConnection(socket, address);
         if (opened < 0)
-            return stop != nullptr && stop->load() ? uploadStopped : opened;
+            return stop.reached() ? uploadStopped : opened;
         if (SendAll(socket, request, static_cast<int>(request.size())) < 0)
         {
             log(206, "Fehler beim Senden der Abfrage, fuer Details bitte in SendAll Log schauen", __LINE__);
@@ -211,6 +215,13 @@ int TCPIP::ReceiveBlock(TcpSocket& socket, std::string& target)
     buffer.resize(static_cast<std::size_t>(count));
     target = std::move(buffer);
     return 1;
+}
+
+void TCPIP::cancelOn(TcpSocket& socket, const StopCondition& stop) const
+{
+    socket.setCancelFlag(&globalData->pleaseExit);
+    socket.setStopFlag(stop.flag);
+    socket.setDeadline(stop.deadline);
 }
 
 int TCPIP::openConnection(TcpSocket& socket, const std::string& address)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,16 @@ class GlobalData;
 class ProductDescription;
 class SafeAndLoad;
 class TcpSocket;
+
+// What ends a request early besides the exit flag, for a caller that can be stopped on its own:
+// its stop flag once raised, its deadline once passed. Either ends every wait of the request
+// within TcpSocket::cancelSliceMs, as a time-out would.
+struct StopCondition
+{
+    const std::atomic<bool>* flag = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    bool reached() const;
+};
 
 class TCPIP
 {
@@ -42,13 +53,12 @@ public:
     // 1 on success, else -3 (empty path), -4, -5, -6 (no connection, also for an address
     // that is not dotted IPv4), -7 (send failed), -8 (nothing received, read failed, 5 s of
     // silence, or more than replyLimitBytes). The reply goes to received and to GetReply().
-    int GetSite(std::string path, bool oneRead, std::string& received);
+    int GetSite(std::string path, bool oneRead, std::string& received, const StopCondition& stop = {});
     int GetSite(std::string path, bool oneRead);
     // Sends data in chunks of at most 255 bytes, one POST "/up" per connection, reading
     // nothing back. 1 (also for length <= 0) or the first failing chunk's code (-4 .. -7);
-    // uploadStopped when stop (optional) was raised before the last chunk went out.
-    int UploadFile(const char* data, int length, std::string fileName,
-                   const std::atomic<bool>* stop = nullptr);
+    // uploadStopped when stop was reached before the last chunk went out.
+    int UploadFile(const char* data, int length, std::string fileName, const StopCondition& stop = {});
     static constexpr int uploadStopped = -9;
     // Sends the first length bytes of text. 1, -1 (empty text), -2 (length negative or
     // beyond the text), -3 (the send failed).
@@ -64,6 +74,8 @@ public:
     int ReceiveBlock(TcpSocket& socket, std::string& target);
 
 private:
+    // Lets the exit flag and stop end the socket's waits.
+    void cancelOn(TcpSocket& socket, const StopCondition& stop) const;
     // Opens a connection to address:80; 1 or the negative result (-4, -5, -6), logged.
     int openConnection(TcpSocket& socket, const std::string& address);
     void log(int code, const char* message, int line) const;

@@ -22,12 +22,13 @@ bool isSerialCharacter(char c)
 } // namespace
 
 void LogFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
-                   const std::string& reply, const std::string& deviceName, Error404Line error404Line)
+                   const std::string& reply, const std::string& deviceName, Error404Line error404Line,
+                   Error404Match error404Match)
 {
     const std::string probe = intToString(client.ProbeConnect());
     if (result < 0)
         WriteLog(101, "Error in " + operation + ", result < 0 " + probe, __FILE__, __LINE__, deviceName);
-    if (ContainsError404(reply))
+    if (ContainsError404(reply, error404Match))
         WriteLog(101,
                  "Error in " + operation + ", find 404" +
                      (error404Line == Error404Line::withProbe ? " " + probe : std::string()),
@@ -54,10 +55,10 @@ std::string UploadHeader(const std::string& address, const std::string& fileName
            intToString(total) + "\r\nConnection: close\r\n\r\n";
 }
 
-bool ContainsError404(const std::string& reply)
+bool ContainsError404(const std::string& reply, Error404Match match)
 {
     const auto found = reply.find("Error 404");
-    return found != std::string::npos && found > 0;
+    return found != std::string::npos && (found > 0 || match == Error404Match::anywhere);
 }
 
 int ParseDevicePort(const std::string& infoReply)

@@ -64,8 +64,16 @@ std::string GetRequest(const std::string& path, const std::string& address);
 std::string UploadHeader(const std::string& address, const std::string& fileName, int offset, int count,
                          int total);
 
-// True when the reply holds "Error 404" anywhere but at its first byte.
-bool ContainsError404(const std::string& reply);
+// Where "Error 404" counts in a reply: the unit's readers pass over a match at its first byte;
+// the firmware check counts any.
+enum class Error404Match
+{
+    afterFirstByte,
+    anywhere
+};
+
+// True when the reply holds "Error 404" where match says.
+bool ContainsError404(const std::string& reply, Error404Match match = Error404Match::afterFirstByte);
 
 // The device port of an "/info" reply: the number in the five characters that begin seven
 // characters after the first "port" ("port": 49152). 0 when there is no "port" or the
@@ -87,11 +95,13 @@ enum class Error404Line
 };
 
 // Logs (code 101) why a read of the unit failed, after probing the unit once more: a negative
-// result, "Error 404" in the reply, a reply shorter than minimumDeviceInfoLength. operation names
-// the first two lines, lengthLabel the last; the probe result ends them.
+// result, "Error 404" in the reply (where error404Match says), a reply shorter than
+// minimumDeviceInfoLength. operation names the first two lines, lengthLabel the last; the probe
+// result ends them.
 void LogFailedRead(TCPIP& client, const std::string& operation, const std::string& lengthLabel, int result,
                    const std::string& reply, const std::string& deviceName,
-                   Error404Line error404Line = Error404Line::withProbe);
+                   Error404Line error404Line = Error404Line::withProbe,
+                   Error404Match error404Match = Error404Match::afterFirstByte);
 
 // Reads "/info" until the unit closes and returns its device port (0 when none). Logs the
 // failures (code 101, and 99999 "ACHTUNG PORT NICHT GEFUNDEN" with the device name

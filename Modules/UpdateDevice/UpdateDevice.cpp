@@ -54,7 +54,8 @@ UpdateDevice::StatusText UpdateDevice::LabelStatus(juce::Label& label)
                     return;
                 // The texts grow line by line: the newest lines stay in view.
                 const auto lineHeight = std::max(1.0f, shown->getFont().getHeight());
-                const int fitting = std::max(1, static_cast<int>(static_cast<float>(shown->getHeight()) / lineHeight));
+                const int fitting =
+                    std::max(1, static_cast<int>(static_cast<float>(shown->getHeight()) / lineHeight));
                 auto lines = juce::StringArray::fromLines(text);
                 if (lines.size() > fitting)
                     lines.removeRange(0, lines.size() - fitting);
@@ -68,11 +69,16 @@ int UpdateDevice::checkDalmoricFirmware()
     if (!imagesUsable())
         return upToDate;
     std::string reply;
-    const int result = tcpip->GetSite(UnitProtocol::deviceInfoPath, false, reply);
-    if (result < 0 || reply.find("Error 404") != std::string::npos || reply.size() < shortestAnswer)
+    const int result = tcpip->GetSite(UnitProtocol::deviceInfoPath, false, reply, stopCondition());
+    constexpr auto anywhere = UnitProtocol::Error404Match::anywhere;
+    if (result < 0 || UnitProtocol::ContainsError404(reply, anywhere) || reply.size() < shortestAnswer)
     {
+        // A stopped check says nothing about the unit, and the probe could wait seconds more.
+        if (stopRequested)
+            return noAnswer;
         UnitProtocol::LogFailedRead(*tcpip, checkOperation, checkOperation, result, reply,
-                                    productDescription->name);
+                                    productDescription->name, UnitProtocol::Error404Line::withProbe,
+                                    anywhere);
         return noAnswer;
     }
     if (reply.size() < UnitProtocol::minimumDeviceInfoLength)
@@ -146,6 +152,8 @@ int UpdateDevice::fail(const juce::String& text, int result)
 {
     if (stopRequested || globalData->pleaseExit)
         return stopped;
+    if (Clock::now() >= deadline)
+        result = timedOut;
     show(text + "... FAILED");
     log(("Firmware update failed: " + text.fromLastOccurrenceOf("\n", false, false).trim()).toStdString() +
             ", result " + intToString(result),
@@ -173,9 +181,14 @@ bool UpdateDevice::pause(std::chrono::milliseconds duration)
     return false;
 }
 
+StopCondition UpdateDevice::stopCondition() const
+{
+    return {&stopRequested, deadline};
+}
+
 bool UpdateDevice::poll(const char* path, std::string& reply)
 {
-    return tcpip->GetSite(path, true, reply) == 1;
+    return tcpip->GetSite(path, true, reply, stopCondition()) == 1;
 }
 
 bool UpdateDevice::upload(const FirmwareImage& image, const FirmwareImageKind& kind)
@@ -187,7 +200,7 @@ bool UpdateDevice::upload(const FirmwareImage& image, const FirmwareImageKind& k
         if (!running())
             return false;
         const int result =
-            tcpip->UploadFile(image.data, static_cast<int>(image.size), kind.uploadName, &stopRequested);
+            tcpip->UploadFile(image.data, static_cast<int>(image.size), kind.uploadName, stopCondition());
         if (result == 1)
             return true;
         if (result == TCPIP::uploadStopped)

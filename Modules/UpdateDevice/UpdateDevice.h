@@ -1,8 +1,9 @@
 // Brings the connected unit's firmware up to the version the plug-in needs: asks the unit for
 // its version, then uploads the display and mainboard images, waits for the unit to install
 // them and restart, and follows its pot updates, writing the progress into a status text.
-// Runs on a worker; every wait ends within stopCheckPeriod once a stop or an exit is
-// requested, and the whole update ends after Timing::overall at the latest.
+// Runs on a worker; every wait, a request to the unit included, ends within stopCheckPeriod
+// once a stop or an exit is requested, and the whole update ends after Timing::overall at the
+// latest.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 class GlobalData;
 class ProductDescription;
 class TCPIP;
+struct StopCondition;
 
 class UpdateDevice
 {
@@ -60,8 +62,8 @@ public:
     // The whole update: 1 once the unit reports every pot done, else one of the negative results.
     virtual int updateFirmware();
 
-    // Ends a running update within stopCheckPeriod (after the request in flight); no text
-    // is shown after it.
+    // Ends a running check or update within stopCheckPeriod, the request in flight included;
+    // no text is shown after it.
     void RequestStop();
     bool StopRequested() const { return stopRequested; }
 
@@ -82,6 +84,8 @@ private:
     bool running() const;
     // Waits duration or until the update must end; false when it must.
     bool pause(std::chrono::milliseconds duration);
+    // What ends a request of this updater early: the stop flag and the update's bound.
+    StopCondition stopCondition() const;
     // One GET with the one-read flag; the reply of this request only (empty when it failed).
     bool poll(const char* path, std::string& reply);
     bool upload(const FirmwareImage& image, const FirmwareImageKind& kind);

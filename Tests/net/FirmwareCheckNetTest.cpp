@@ -75,6 +75,11 @@ TEST_F(FirmwareCheckNetTest, CheckTable)
           "101:::Error in CheckDeviceSequenz, length is " + std::to_string(notFound.size()) + " returned = " +
               // the log keeps one line: the reply's first
               notFound.substr(0, notFound.find('\n'))}},
+        {"Error 404 at the first byte",
+         Shape::oneWrite,
+         "Error 404" + padding,
+         UpdateDevice::noAnswer,
+         {"101:::Error in CheckDeviceSequenz, find 404 1"}},
         {"long reply with Error 404",
          Shape::oneWrite,
          dinfoReply("1.3.999") + "Error 404",

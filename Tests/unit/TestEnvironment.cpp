@@ -106,3 +106,13 @@ std::vector<std::string> logEntries(const std::string& device)
         entries.push_back(line.substr(0, line.find(":::", line.find(":::") + 3)));
     return entries;
 }
+
+std::vector<std::string> logEntries(const std::string& device, int code)
+{
+    const std::string prefix = std::to_string(code) + ":::";
+    std::vector<std::string> entries;
+    for (auto& entry : logEntries(device))
+        if (entry.rfind(prefix, 0) == 0)
+            entries.push_back(std::move(entry));
+    return entries;
+}

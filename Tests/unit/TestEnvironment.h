@@ -13,6 +13,8 @@ std::filesystem::path testAppData();
 std::string readWholeFile(const std::filesystem::path& path);
 // "code:::message" of every line of a device's log file, source file and line left off.
 std::vector<std::string> logEntries(const std::string& device);
+// Those of them with one code.
+std::vector<std::string> logEntries(const std::string& device, int code);
 
 #include <memory>
 

@@ -37,6 +37,14 @@ TEST(UnitProtocolTest, Error404CountsOnlyAfterTheFirstByte)
     EXPECT_FALSE(UnitProtocol::ContainsError404(""));
 }
 
+TEST(UnitProtocolTest, Error404AnywhereCountsTheFirstByteToo)
+{
+    constexpr auto anywhere = UnitProtocol::Error404Match::anywhere;
+    EXPECT_TRUE(UnitProtocol::ContainsError404("Error 404 at the very start", anywhere));
+    EXPECT_TRUE(UnitProtocol::ContainsError404("HTTP/1.1 404\r\n\r\nError 404: Not Found", anywhere));
+    EXPECT_FALSE(UnitProtocol::ContainsError404("Error 40", anywhere));
+}
+
 TEST(UnitProtocolTest, DevicePortTable)
 {
     struct Case

@@ -159,14 +159,7 @@ protected:
         return false;
     }
 
-    std::vector<std::string> log101() const
-    {
-        std::vector<std::string> lines;
-        for (const auto& line : logEntries(product->name))
-            if (line.rfind("101:::", 0) == 0)
-                lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> log101() const { return logEntries(product->name, 101); }
 
     SimulatedUnit unit;
     std::shared_ptr<TCPIP> tcpip = std::make_shared<TCPIP>(data, files, product);
