@@ -84,7 +84,7 @@ protected:
     void openEditor()
     {
         editor = std::make_unique<OndravexEditor>(*processor, services());
-        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     }
 
     // Shows a page the way the tick and the buttons do, and lets the components follow.
@@ -241,7 +241,7 @@ TEST_F(EditorTest, LoadingScreenShowsOnlyTheAnimationUntilThePicturesAreIn)
     pump(50);
     if (editor->IsLoadingImages())
         writeSnapshot(*editor, "loading");
-    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
 }
 
@@ -353,7 +353,7 @@ TEST_F(EditorTest, FirmwareCheckStartsOnceAcrossLoaderAndTick)
     editor = std::make_unique<OndravexEditor>(*processor, services());
     for (int i = 0; i < 20; ++i)
         editor->timerCallback();
-    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     pump(200);
     EXPECT_EQ(log->firmwareChecks, 1);
 }
@@ -366,7 +366,7 @@ TEST_F(EditorTest, FirmwareCheckWithoutAnswerFromTheLoaderStaysOnTheNoUnitPage)
     data().deviceInfoRequest = false;
     log->firmwareResult = -5;
     editor = std::make_unique<OndravexEditor>(*processor, services());
-    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+    ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     EXPECT_EQ(editor->GetEditorState(), OndravexEditor::noUnit);
     EXPECT_FALSE(data().deviceInfoRequest);
 }

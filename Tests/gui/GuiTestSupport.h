@@ -11,6 +11,8 @@
 void pump(int milliseconds);
 // Runs the message loop until done() or the time is up; true when done.
 bool waitFor(const std::function<bool()>& done, int milliseconds = 10000);
+// The first editor of a process decodes about 100 MB of film strips; a sanitizer makes that slow.
+constexpr int picturesDecodeMs = 60000;
 // Writes the component as <name>.png into the snapshot folder.
 void writeSnapshot(juce::Component& component, const std::string& name);
 

@@ -45,7 +45,7 @@ protected:
         services.startDeviceSearch = [] {};
         services.storeIp = [](const std::string&) {};
         editor = std::make_unique<OndravexEditor>(*processor, services);
-        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
         editor->SetEditorState(OndravexEditor::presetPage);
         editor->timerCallback();
     }

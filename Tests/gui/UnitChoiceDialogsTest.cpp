@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(waitFor([this] { return data().deviceFinderRunning == 0; }, 30000));
         editor = std::make_unique<OndravexEditor>(*processor, OndravexEditor::UnitServices{});
-        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }));
+        ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     }
 
     void TearDown() override { editor.reset(); }
