@@ -6,7 +6,8 @@
 
 namespace KnownFolders
 {
-// Empty when the folder cannot be determined (no HOME, say): callers then skip the file.
+// Paths in UTF-8 (open them through std::filesystem::u8path or juce::File). Empty when the
+// folder cannot be determined (no HOME, say): callers then skip the file.
 std::string localAppData();
 std::string documents();
 } // namespace KnownFolders

@@ -7,16 +7,17 @@
 
 namespace
 {
-// The callers open files through narrow paths, which Windows reads in the ANSI code page:
-// convert to it, and give up (empty) when the folder's name has no exact ANSI spelling.
-std::string ansiPath(const wchar_t* wide)
+// UTF-8, as every path in the plug-in: callers open files through wide-character paths made
+// from it, so a name outside the ANSI code page (a profile such as "José" under another code
+// page) still works.
+std::string utf8Path(const wchar_t* wide)
 {
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 1 || lossy)
+    const int size =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
         return {};
     std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, text.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, text.data(), size, nullptr, nullptr);
     text.resize(static_cast<std::size_t>(size - 1));
     return text;
 }
@@ -26,7 +27,7 @@ std::string knownFolder(const KNOWNFOLDERID& id)
     PWSTR wide = nullptr;
     std::string path;
     if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide)))
-        path = ansiPath(wide);
+        path = utf8Path(wide);
     // The shell allocates the text even when the call fails.
     CoTaskMemFree(wide);
     return path;

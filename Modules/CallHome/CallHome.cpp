@@ -112,7 +112,7 @@ std::string CallHome::settingsFolder(const FolderFailure& maker, const FolderFai
         result = noAppDataFolder;
         return {};
     }
-    fs::path path(appData);
+    fs::path path = fs::u8path(appData);
     const char* const names[] = {makerFolderName, deviceFolderName};
     const FolderFailure* failures[] = {&maker, &device};
     const char* const noAccessTexts[] = {
@@ -137,7 +137,7 @@ std::string CallHome::settingsFolder(const FolderFailure& maker, const FolderFai
         result = writable ? failure.failedResult : failure.noAccessResult;
         return {};
     }
-    return path.string();
+    return path.u8string();
 }
 
 int CallHome::LoadFile()
@@ -146,7 +146,7 @@ int CallHome::LoadFile()
     const std::string folder = settingsFolder({101, -1, 103, -3}, {102, -2, 104, -4}, result);
     if (folder.empty())
         return result;
-    const fs::path file = fs::path(folder) / settingsFileName;
+    const fs::path file = fs::u8path(folder) / settingsFileName;
     std::error_code error;
     if (fs::is_directory(file, error))
         return settingsIsFolder;
@@ -167,7 +167,7 @@ int CallHome::SafeFile(std::stringstream& content)
     const std::string folder = settingsFolder({111, -1, 114, -4}, {112, -2, 115, -5}, result);
     if (folder.empty())
         return result == noAppDataFolder ? 1 : result;
-    std::ofstream out(fs::path(folder) / settingsFileName, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(folder) / settingsFileName, std::ios::binary | std::ios::trunc);
     out << content.str();
     return 1;
 }

@@ -1,8 +1,8 @@
 #include "WriteLog.h"
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "../../Platform/CalendarTime.h"
@@ -53,10 +53,10 @@ std::string logFilePath(const std::string& device)
     const std::string appData = KnownFolders::localAppData();
     if (appData.empty())
         return {};
-    std::filesystem::path folder = std::filesystem::path(appData) / logMakerFolder;
+    std::filesystem::path folder = std::filesystem::u8path(appData) / logMakerFolder;
     if (!device.empty())
-        folder /= device;
-    return (folder / logFileName()).string();
+        folder /= std::filesystem::u8path(device);
+    return (folder / logFileName()).u8string();
 }
 
 void WriteLog(int code, juce::String message, const char* sourceFile, int line, std::string device)
@@ -65,8 +65,13 @@ void WriteLog(int code, juce::String message, const char* sourceFile, int line, 
         return;
     try
     {
-        const std::string path = logFilePath(device);
-        if (path.empty() || !ensureDirectory(std::filesystem::path(path).parent_path()))
+        const std::string utf8 = logFilePath(device);
+        if (utf8.empty())
+            return;
+        // The stream opens wide-character paths on Windows, where a narrow fopen would read
+        // the UTF-8 path in the ANSI code page.
+        const auto path = std::filesystem::u8path(utf8);
+        if (!ensureDirectory(path.parent_path()))
             return;
 
         const std::string text = std::to_string(code) + ":::" + message.toStdString() + ":::" +
@@ -74,11 +79,8 @@ void WriteLog(int code, juce::String message, const char* sourceFile, int line, 
 
         // One write per line under a process-wide lock, so concurrent writers never interleave.
         const std::lock_guard<std::mutex> lock(writeMutex);
-        if (std::FILE* file = std::fopen(path.c_str(), "ab"))
-        {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     catch (...)
     {

@@ -11,5 +11,6 @@ constexpr int lowestLoggedCode = -50;
 
 void WriteLog(int code, juce::String message, const char* sourceFile, int line, std::string device);
 
-// Path of the day's log file for a device folder; the date is fixed at the first call in the process.
+// Path (UTF-8) of the day's log file for a device folder; the date is fixed at the first call in
+// the process.
 std::string logFilePath(const std::string& device);

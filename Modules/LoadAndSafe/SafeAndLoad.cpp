@@ -92,8 +92,9 @@ std::string SafeAndLoad::InstanceFolder() const
     const std::string appData = KnownFolders::localAppData();
     if (appData.empty())
         return {};
-    return (fs::path(appData) / productDescription.makerFolder / productDescription.name / instanceFolderName())
-        .string();
+    return (fs::u8path(appData) / fs::u8path(productDescription.makerFolder) /
+            fs::u8path(productDescription.name) / instanceFolderName())
+        .u8string();
 }
 
 std::string SafeAndLoad::instanceFolderName() const
@@ -113,10 +114,10 @@ int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
     const std::string levels[3] = {productDescription.makerFolder, productDescription.name, instance};
     const int op = static_cast<int>(operation);
 
-    fs::path path(appData);
+    fs::path path = fs::u8path(appData);
     for (int level = 0; level < 3; ++level)
     {
-        path /= levels[level];
+        path /= fs::u8path(levels[level]);
         std::error_code error;
         if (fs::is_directory(path, error))
             continue;
@@ -146,7 +147,7 @@ int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
         WriteLog(failure.logCode, message, __FILE__, __LINE__, productDescription.name);
         return failure.result;
     }
-    folder = path.string();
+    folder = path.u8string();
     return 0;
 }
 
@@ -157,14 +158,15 @@ int SafeAndLoad::SafeFiles(const std::string& baseName, std::stringstream& conte
     if (prepared != 0)
         return prepared;
 
-    const fs::path target = fs::path(folder) / (baseName + ".txt");
+    const fs::path target = fs::u8path(folder) / (baseName + ".txt");
     std::error_code error;
     if (fs::is_directory(target, error))
         return 1;
 
     // Two host processes can share folder 1: write a temporary file and rename it over the
     // old one, so a reader never sees half a file.
-    const fs::path temporary = target.string() + "." + juce::Uuid().toString().toStdString() + ".tmp";
+    fs::path temporary = target;
+    temporary += "." + juce::Uuid().toString().toStdString() + ".tmp";
     bool written = false;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -195,7 +197,7 @@ int SafeAndLoad::LoadFiles()
         return prepared;
 
     std::string text;
-    const fs::path path = fs::path(folder) / "IP.txt";
+    const fs::path path = fs::u8path(folder) / "IP.txt";
     std::error_code error;
     if (fs::is_directory(path, error) || !readWholeFile(path, text))
         return 0;
@@ -215,7 +217,7 @@ int SafeAndLoad::LoadDalmoricGuiSettings()
     if (prepared != 0)
         return prepared;
 
-    const fs::path path = fs::path(folder) / "GuiSettings.txt";
+    const fs::path path = fs::u8path(folder) / "GuiSettings.txt";
     std::error_code error;
     if (fs::is_directory(path, error))
         return 1;

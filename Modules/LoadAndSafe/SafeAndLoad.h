@@ -22,7 +22,7 @@ public:
     // errors.
     int LoadDalmoricGuiSettings();
 
-    // The instance folder (empty when local app data is unknown); nothing is created.
+    // The instance folder in UTF-8 (empty when local app data is unknown); nothing is created.
     std::string InstanceFolder() const;
 
 private:

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "../../Platform/FileRename.h"
+#include "../../Platform/FolderAttributes.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +69,11 @@ Listing ListFolder(const juce::File& folder)
         const auto name = juce::String::fromUTF8(it->path().filename().u8string().c_str());
         const auto entry = folder.getChildFile(name);
         const auto type = linkStatus(entry).type();
-        if (type == fs::file_type::directory && !name.startsWith("."))
-            folders.add(name);
+        if (type == fs::file_type::directory)
+        {
+            if (!name.startsWith(".") && FolderAttributes::isListedFolder(it->path().u8string()))
+                folders.add(name);
+        }
         else if (fs::is_regular_file(targetStatus(entry)))
             files.add(name);
     }
@@ -100,8 +104,9 @@ bool IsAcceptableNameOn(const juce::String& name, bool windowsRules)
 {
     if (name.isEmpty() || name == "." || name == "..")
         return false;
+    // The string yields code points, so C1 is U+0080 to U+009F, not bytes of other characters.
     for (const auto c : name)
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == '/' || c == '\\')
             return false;
     return !windowsRules || !(name.containsAnyOf(":*?\"<>|") || isDeviceName(name));
 }

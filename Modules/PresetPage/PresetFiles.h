@@ -15,8 +15,9 @@ namespace PresetFiles
 juce::File PrepareRoot(const std::string& documents, const std::string& maker, const std::string& product);
 
 // One folder's entries as the browser lists them: real folders whose names do not begin with
-// ".", then regular files (hidden ones included), each in natural name order. Symbolic links
-// to folders, broken links, devices, sockets and pipes are left out. A missing folder lists
+// "." (on Windows also none marked read-only, hidden, system or archive), then regular files
+// (hidden ones and links to files included), each in natural name order. Symbolic links to
+// folders, broken links, devices, sockets and pipes are left out. A missing folder lists
 // nothing.
 struct Listing
 {
@@ -27,7 +28,7 @@ struct Listing
 Listing ListFolder(const juce::File& folder);
 
 // A typed name becomes exactly one entry in the folder: no separators, no control
-// characters, not "." or ".."; on Windows also none of : * ? " < > | and no device name.
+// characters (C0, DEL, C1), not "." or ".."; on Windows also none of : * ? " < > | and no device name.
 bool IsAcceptableName(const juce::String& name);
 // The same with or without the Windows rules, whatever the system.
 bool IsAcceptableNameOn(const juce::String& name, bool windowsRules);

@@ -351,8 +351,9 @@ TEST_F(TCPIPNetTest, DevicePortOfAReplyWithoutPortIsZeroAndLogged)
     EXPECT_EQ(UnitProtocol::GetDevicePort(client, product->name), 0);
     EXPECT_EQ(logEntries("Vellacor"),
               std::vector<std::string>{"101:::Error in CheckDeviceSequenz, length is 3 returned = abc 1"});
-    EXPECT_NE(readWholeFile(logFilePath("Dalmoricon")).find("99999:::ACHTUNG PORT NICHT GEFUNDEN:::"),
-              std::string::npos);
+    EXPECT_NE(
+        readWholeFile(fs::u8path(logFilePath("Dalmoricon"))).find("99999:::ACHTUNG PORT NICHT GEFUNDEN:::"),
+        std::string::npos);
 }
 
 TEST_F(TCPIPNetTest, SerialIsReadFromTheOwnReply)

@@ -31,7 +31,7 @@ const char* const unitAddresses[] = {Bench::unit1, Bench::unit2};
 std::vector<std::string> logMessages(const std::string& device)
 {
     std::vector<std::string> entries;
-    const std::string text = readWholeFile(logFilePath(device));
+    const std::string text = readWholeFile(std::filesystem::u8path(logFilePath(device)));
     const std::string end = ":::\n";
     for (std::size_t start = 0, stop; (stop = text.find(end, start)) != std::string::npos;
          start = stop + end.size())
@@ -90,7 +90,10 @@ protected:
         data->isMaster = true;
     }
 
-    std::filesystem::path ipFile() const { return std::filesystem::path(files->InstanceFolder()) / "IP.txt"; }
+    std::filesystem::path ipFile() const
+    {
+        return std::filesystem::u8path(files->InstanceFolder()) / "IP.txt";
+    }
 
     void storeAddress(const std::string& address) const
     {

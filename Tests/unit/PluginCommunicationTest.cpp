@@ -107,7 +107,7 @@ struct Plugin
     }
 
     int slot() const { return communication->GetPluginNumber(); }
-    fs::path folder() const { return files->InstanceFolder(); }
+    fs::path folder() const { return fs::u8path(files->InstanceFolder()); }
 
     // What the master's checker would have found.
     void setCheckerLists(const std::vector<std::string>& found, const std::vector<std::string>& free)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/PresetPage/PresetFiles.h"
+#include "Platform/FolderAttributes.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,8 @@ TEST(PresetNamesTest, TypedNamesAreOneEntryInTheFolder)
         const char* name;
         Acceptance acceptance;
     };
+    // The last rows: C1 controls (U+0080 to U+009F) are refused, the same bytes inside other
+    // characters are not.
     const Case cases[] = {
         {"Warm.fxb", everywhere},
         {"My Preset", everywhere},
@@ -90,6 +93,12 @@ TEST(PresetNamesTest, TypedNamesAreOneEntryInTheFolder)
         {"COM0.fxb", everywhere},
         {"CONSOLE.fxb", everywhere},
         {"Grüße.fxb", everywhere},
+        {"\xc2\x80", nowhere},
+        {"a\xc2\x85", nowhere},
+        {"\xc2\x9f", nowhere},
+        {"\xe2\x80\x9c", everywhere},
+        {"a\xc2\xa0", everywhere},
+        {"\xc4\x80", everywhere},
     };
     for (const auto& c : cases)
     {
@@ -158,6 +167,7 @@ TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAnd
 
     const auto listing = PresetFiles::ListFolder(rootFile);
 
+    // A link to a file is listed and loads like the file; a link to a folder is not listed.
     EXPECT_EQ(listing.names.joinIntoString("|"),
               "alpha|Beta 9|Beta 10|Zeta|.dot.fxb|A.fxb|b.fxb|linked.fxb|notes.txt");
     EXPECT_EQ(listing.isFolder,
@@ -166,6 +176,36 @@ TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAnd
     EXPECT_TRUE(PresetFiles::ListFolder(rootFile.getChildFile("missing")).names.isEmpty());
 }
 #endif
+
+TEST(PresetListingTest, WindowsFoldersWithAMarkOrALinkAreNotListed)
+{
+    constexpr std::uint32_t folder = 0x10, reparsePoint = 0x400;
+    const struct
+    {
+        const char* what;
+        std::uint32_t attributes, reparseTag;
+        bool listed;
+    } cases[] = {
+        {"plain folder", folder, 0, true},
+        {"read-only", folder | 0x1, 0, false},
+        {"hidden", folder | 0x2, 0, false},
+        {"system", folder | 0x4, 0, false},
+        {"archive", folder | 0x20, 0, false},
+        {"temporary", folder | 0x100, 0, false},
+        {"virtual", folder | 0x10000, 0, false},
+        {"archive on a not indexed drive", folder | 0x20 | 0x2000, 0, false},
+        {"not a folder", 0x20, 0, false},
+        {"compressed", folder | 0x800, 0, true},
+        {"not content indexed", folder | 0x2000, 0, true},
+        {"encrypted", folder | 0x4000, 0, true},
+        {"cloud, pinned", folder | 0x80000, 0, true},
+        {"cloud placeholder", folder | reparsePoint | 0x100000 | 0x400000, 0x9000601a, true},
+        {"symbolic link", folder | reparsePoint, 0xa000000c, false},
+        {"junction", folder | reparsePoint, 0xa0000003, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderAttributes::isListedWindowsFolder(c.attributes, c.reparseTag), c.listed) << c.what;
+}
 
 TEST_F(PresetTreeTest, RenameNeverReplacesAnEntry)
 {
@@ -275,8 +315,10 @@ TEST_F(PresetTreeTest, NewFolderTakesTheFirstFreeName)
 
 TEST_F(PresetTreeTest, TheRootIsMadeBelowDocuments)
 {
-    const auto made = PresetFiles::PrepareRoot((base / "Documents").string(), "Quorvane", "Vellacor");
-    EXPECT_EQ(made, fileOf(base / "Documents" / "Quorvane" / "Presets" / "Vellacor"));
+    // The known folders are UTF-8, also where the system's narrow code page is another.
+    const auto documents = base / fs::u8path("Documents Jos\xc3\xa9");
+    const auto made = PresetFiles::PrepareRoot(documents.u8string(), "Quorvane", "Vellacor");
+    EXPECT_EQ(made, fileOf(documents / "Quorvane" / "Presets" / "Vellacor"));
     EXPECT_TRUE(made.isDirectory());
     EXPECT_EQ(PresetFiles::PrepareRoot("", "Quorvane", "Vellacor"), juce::File());
 }

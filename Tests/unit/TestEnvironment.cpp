@@ -52,7 +52,7 @@ public:
                          "These tests empty the local application data folder: run them under Wine.\n");
             std::exit(1);
         }
-        appData() = KnownFolders::localAppData();
+        appData() = std::filesystem::u8path(KnownFolders::localAppData());
         root() = std::filesystem::temp_directory_path() /
                  ("vellacor-test-" + std::to_string(GetCurrentProcessId()));
         std::filesystem::create_directories(root());
@@ -101,7 +101,7 @@ std::string readWholeFile(const std::filesystem::path& path)
 std::vector<std::string> logEntries(const std::string& device)
 {
     std::vector<std::string> entries;
-    std::istringstream lines(readWholeFile(logFilePath(device)));
+    std::istringstream lines(readWholeFile(std::filesystem::u8path(logFilePath(device))));
     for (std::string line; std::getline(lines, line);)
         entries.push_back(line.substr(0, line.find(":::", line.find(":::") + 3)));
     return entries;
