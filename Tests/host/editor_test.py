@@ -4,7 +4,7 @@ loopback-only namespace with one simulated unit at the instance's stored address
 connects, its editor opens in a window and shows the front panel, then closes without a hang. The
 host judges the page from the screen and writes it as vst3-page4.png into the snapshot folder.
 
-    editor_test.py <VellacorTestHost> <Vellacor.vst3> <snapshot folder>
+    editor_test.py <VellacorTestHost> <Vellacor.vst3> <snapshot folder> <ms the page may take> <ms a close may take>
 """
 import os
 import struct
@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "Tools", "UnitSimulator"))
 from simulated_unit import SimulatedUnit  # noqa: E402
 
-HOST, PLUGIN, SNAPSHOTS = sys.argv[1], sys.argv[2], sys.argv[3]
+HOST, PLUGIN, SNAPSHOTS, PAGE_MS, CLOSE_MS = sys.argv[1:6]
 UNIT = "127.0.0.2"
 
 
@@ -37,8 +37,8 @@ class EditorOnAConnectedUnit(unittest.TestCase):
             with open(os.path.join(folder, "IP.txt"), "w") as ip_file:
                 ip_file.write(UNIT)
             env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
-            run = subprocess.run([HOST, PLUGIN, "editor", snapshot, "3000", "20000"],
-                                 env=env, capture_output=True, text=True, timeout=60)
+            run = subprocess.run([HOST, PLUGIN, "editor", snapshot, "3000", PAGE_MS, CLOSE_MS],
+                                 env=env, capture_output=True, text=True, timeout=int(PAGE_MS) / 1000 + 40)
             print(run.stdout)
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             opened_at = float(next(line.split()[1] for line in run.stdout.splitlines() if line.startswith("OPEN ")))

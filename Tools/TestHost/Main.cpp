@@ -650,9 +650,9 @@ bool writePng(const juce::Image& picture, const juce::File& file)
 // One instance talks to its unit for settleMs, then its editor opens in a top-level window, as a
 // host shows it, and must show the front panel within timeoutMs (judged from the screen). The
 // picture goes to the given PNG file ("-failed" added when the panel did not show); then the
-// editor closes and the instance goes, each within a second. Prints "OPEN <Unix time>",
+// editor closes and the instance goes, each within closeMs. Prints "OPEN <Unix time>",
 // "MAIN <s after opening> <figures>" and "CLOSE <s> DESTROY <s>".
-//   editor <PNG file> [settle ms] [timeout ms]
+//   editor <PNG file> [settle ms] [timeout ms] [close ms]
 bool checkEditor(Host& host, const juce::StringArray& args)
 {
     if (args.isEmpty())
@@ -665,6 +665,7 @@ bool checkEditor(Host& host, const juce::StringArray& args)
     failedSnapshot.deleteFile();
     const int settleMs = intArgument(args, 1, 3000);
     const int timeoutMs = intArgument(args, 2, 20000);
+    const double closeSeconds = intArgument(args, 3, 1000) / 1000.0;
     auto plugin = host.create();
     if (plugin == nullptr)
         return fail("no instance");
@@ -707,7 +708,8 @@ bool checkEditor(Host& host, const juce::StringArray& args)
         return fail("no front panel within " + juce::String(timeoutMs) + " ms: " + verdict);
     if (!written)
         return fail("could not write " + file.getFullPathName());
-    return (closed < 1.0 && destroyed < 1.0) || fail("closing or destroying took 1 s or more");
+    return (closed < closeSeconds && destroyed < closeSeconds) ||
+           fail(juce::String::formatted("closing or destroying took %.1f s or more", closeSeconds));
 }
 #endif
 
@@ -722,7 +724,7 @@ int main(int argc, char* argv[])
             "usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
             "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
             "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>|"
-            "editor <PNG file> [settle ms] [timeout ms]>\n");
+            "editor <PNG file> [settle ms] [timeout ms] [close ms]>\n");
         return 2;
     }
     std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
