@@ -14,6 +14,8 @@
 
 #if JUCE_LINUX
 #include <unistd.h>
+
+#include "ScreenGrab.h"
 #endif
 
 namespace
@@ -438,8 +440,8 @@ bool checkReload(Host&, const juce::StringArray& args)
         if (baseline < 0)
             baseline = threads;
         else if (threads > baseline)
-            return fail("threads left running: " + juce::String(threads) + " after round " + juce::String(round) +
-                        ", " + juce::String(baseline) + " after the first");
+            return fail("threads left running: " + juce::String(threads) + " after round " +
+                        juce::String(round) + ", " + juce::String(baseline) + " after the first");
     }
     return true;
 }
@@ -570,6 +572,147 @@ bool checkStall(Host& host, const juce::StringArray& args)
     return true;
 }
 
+#if JUCE_LINUX
+// What the X server shows where the component is: the host cannot look inside a plug-in's editor,
+// which draws into an X11 window of its own. Invalid where the component is not wholly on screen.
+juce::Image onScreen(const juce::Component& component)
+{
+    const auto bounds = component.getScreenBounds();
+    ScreenArea area;
+    if (!GrabScreenArea(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), area))
+        return {};
+    juce::Image picture(juce::Image::RGB, area.width, area.height, false);
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            pixels.setPixelColour(
+                x, y, juce::Colour(area.rgb[static_cast<size_t>(y * area.width + x)]).withAlpha(1.0f));
+    return picture;
+}
+
+// Mean luminance (0-1) of an area of a picture, and its brightest pixel.
+std::pair<double, double> luminanceOf(const juce::Image& picture, juce::Rectangle<int> area)
+{
+    double sum = 0.0, brightest = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const double value = picture.getPixelAt(x, y).getPerceivedBrightness();
+            sum += value;
+            brightest = std::max(brightest, value);
+        }
+    return {sum / std::max(1, area.getWidth() * area.getHeight()), brightest};
+}
+
+// How light the editor's picture is overall and where the product's name is printed.
+struct Look
+{
+    double mean = 0.0;
+    double nameBrightest = 0.0;
+
+    explicit Look(const juce::Image& picture)
+    {
+        const auto whole = picture.getBounds();
+        mean = luminanceOf(picture, whole).first;
+        nameBrightest =
+            luminanceOf(picture, whole.getProportion(juce::Rectangle<float>(0.84f, 0.18f, 0.13f, 0.2f)))
+                .second;
+    }
+
+    juce::String figures() const
+    {
+        return juce::String::formatted("mean luminance %.2f, brightest of the name %.2f", mean,
+                                       nameBrightest);
+    }
+
+    // Why this is not the unit's front panel, empty when it is. The panel is dark brushed metal with
+    // the name printed light at its top right; the loading, connecting and no-unit pages are mostly
+    // white, and a window that was never drawn stays black.
+    juce::String notTheFrontPanel() const
+    {
+        if (mean > 0.35)
+            return "mostly light, " + figures();
+        if (mean < 0.05)
+            return "black, " + figures();
+        if (nameBrightest < 0.7)
+            return "no light print where the name is, " + figures();
+        return {};
+    }
+};
+
+bool writePng(const juce::Image& picture, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(picture, out);
+}
+
+// One instance talks to its unit for settleMs, then its editor opens in a top-level window, as a
+// host shows it, and must show the front panel within timeoutMs (judged from the screen). The
+// picture goes to the given PNG file ("-failed" added when the panel did not show); then the
+// editor closes and the instance goes, each within closeMs. Prints "OPEN <Unix time>",
+// "MAIN <s after opening> <figures>" and "CLOSE <s> DESTROY <s>".
+//   editor <PNG file> [settle ms] [timeout ms] [close ms]
+bool checkEditor(Host& host, const juce::StringArray& args)
+{
+    if (args.isEmpty())
+        return fail("no file for the picture");
+    const juce::File snapshot(args[0]);
+    const auto failedSnapshot =
+        snapshot.getSiblingFile(snapshot.getFileNameWithoutExtension() + "-failed.png");
+    // Only this run's picture stays for review.
+    snapshot.deleteFile();
+    failedSnapshot.deleteFile();
+    const int settleMs = intArgument(args, 1, 3000);
+    const int timeoutMs = intArgument(args, 2, 20000);
+    const double closeSeconds = intArgument(args, 3, 1000) / 1000.0;
+    auto plugin = host.create();
+    if (plugin == nullptr)
+        return fail("no instance");
+    pump(settleMs);
+    printLine("OPEN %.6f", unixSeconds());
+    const auto opened = Clock::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    if (editor == nullptr)
+        return fail("no editor");
+    auto window = std::make_unique<juce::DocumentWindow>("Vellacor", juce::Colours::black, 0);
+    window->setUsingNativeTitleBar(true);
+    window->setContentNonOwned(editor.get(), true);
+    window->setTopLeftPosition(20, 20);
+    window->setVisible(true);
+
+    juce::Image picture;
+    juce::String verdict;
+    do
+    {
+        pump(100);
+        picture = onScreen(*editor);
+        verdict =
+            picture.isValid() ? Look(picture).notTheFrontPanel() : "the editor is not wholly on the screen";
+    } while (verdict.isNotEmpty() && Clock::now() < opened + std::chrono::milliseconds(timeoutMs));
+    if (verdict.isEmpty())
+        printLine("MAIN %.3f %s", secondsSince(opened), Look(picture).figures().toRawUTF8());
+    const auto& file = verdict.isEmpty() ? snapshot : failedSnapshot;
+    const bool written = picture.isValid() && writePng(picture, file);
+
+    auto start = Clock::now();
+    window->clearContentComponent();
+    editor.reset();
+    const double closed = secondsSince(start);
+    window.reset();
+    start = Clock::now();
+    plugin.reset();
+    const double destroyed = secondsSince(start);
+    printLine("CLOSE %.3f DESTROY %.3f", closed, destroyed);
+    if (verdict.isNotEmpty())
+        return fail("no front panel within " + juce::String(timeoutMs) + " ms: " + verdict);
+    if (!written)
+        return fail("could not write " + file.getFullPathName());
+    return (closed < closeSeconds && destroyed < closeSeconds) ||
+           fail(juce::String::formatted("closing or destroying took %.1f s or more", closeSeconds));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -577,17 +720,22 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 3)
     {
-        std::printf("usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
-                    "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
-                    "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>>\n");
+        std::printf(
+            "usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
+            "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
+            "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>|"
+            "editor <PNG file> [settle ms] [timeout ms] [close ms]>\n");
         return 2;
     }
-    const std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
+    std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
         {"info", checkInfo},           {"bitexact", checkBitExact},
         {"instances", checkInstances}, {"state", checkStateRoundTrip},
         {"automate", checkAutomate},   {"multi", checkMulti},
         {"lifecycle", checkLifecycle}, {"idle", checkIdle},
         {"stall", checkStall},         {"reload", checkReload}};
+#if JUCE_LINUX
+    checks.emplace("editor", checkEditor);
+#endif
     const auto check = checks.find(argv[2]);
     if (check == checks.end())
         return 2;
