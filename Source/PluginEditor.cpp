@@ -10,7 +10,6 @@
 #include "../Modules/UpdateDevice/UpdateDevice.h"
 #include "PluginProcessor.h"
 #include "UnitAddressText.h"
-#include "VellacorAssets.h"
 
 namespace
 {
@@ -40,11 +39,6 @@ juce::Rectangle<int> scaledBox(int x, int y, int w, int h, float s)
 int offsetScaled(int a, int b, float s)
 {
     return static_cast<int>(static_cast<float>(a) + static_cast<float>(b) * s);
-}
-
-juce::Image assetImage(const void* data, int size)
-{
-    return juce::ImageCache::getFromMemory(data, size);
 }
 
 void startOrRun(std::function<void()> job)
@@ -136,7 +130,7 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
                                                         processor.GetSettingsWindows(), menuServices);
     addMouseListener(mousePopUpMenue.get(), true);
 
-    requestPictures();
+    requestPictures(PanelImages::animation | PanelImages::panel);
     setSize(editorWidth, 219);
 
     // The worker keeps the check alive; an answer after the editor closed shows nothing.
@@ -188,17 +182,12 @@ juce::Label& OndravexEditor::newLabel(std::vector<std::unique_ptr<juce::Label>>&
 
 void OndravexEditor::addSwitchButtons()
 {
-    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
-    using namespace VellacorAssets;
-    const auto lampDark = assetImage(lamp_dark_png, lamp_dark_pngSize);
-    const auto lampLit = assetImage(lamp_lit_png, lamp_lit_pngSize);
-    bypassButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::bypassId);
-    hz60Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz60Id);
-    hz120Button = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::hz120Id);
-    eqCompButton = std::make_unique<MyImageButton>(lampDark, lampLit, globalData, MyImageButton::eqCompId);
-    deactivateButton = std::make_unique<MyImageButton>(assetImage(switch_down_png, switch_down_pngSize),
-                                                       assetImage(switch_up_png, switch_up_pngSize),
-                                                       globalData, MyImageButton::deactivateId);
+    // Their images come with the panel's pictures.
+    bypassButton = std::make_unique<MyImageButton>(globalData, MyImageButton::bypassId);
+    hz60Button = std::make_unique<MyImageButton>(globalData, MyImageButton::hz60Id);
+    hz120Button = std::make_unique<MyImageButton>(globalData, MyImageButton::hz120Id);
+    eqCompButton = std::make_unique<MyImageButton>(globalData, MyImageButton::eqCompId);
+    deactivateButton = std::make_unique<MyImageButton>(globalData, MyImageButton::deactivateId);
     const char* ids[] = {"bypass", "hz60", "hz120", "eqComp", "deactivate"};
     int i = 0;
     for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get(),
@@ -263,38 +252,41 @@ void OndravexEditor::addKnobAndFields(int i)
     }
 }
 
-void OndravexEditor::requestPictures()
+void OndravexEditor::requestPictures(unsigned groups)
 {
-    const auto stage = images->GetStage();
-    if (stage == PanelImages::Stage::all)
-    {
-        takePictures(stage);
-        return;
-    }
-    if (stage == PanelImages::Stage::animation)
-        takePictures(stage);
     juce::Component::SafePointer<OndravexEditor> safe(this);
-    images->Request(
-        [safe](PanelImages::Stage reached)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->takePictures(reached);
-        });
+    const auto ready = images->Request(groups,
+                                       [safe](PanelImages::Group arrived)
+                                       {
+                                           if (auto* editor = safe.getComponent())
+                                               editor->takePictures(arrived);
+                                       });
+    if (ready != 0)
+        takePictures(ready);
 }
 
-void OndravexEditor::takePictures(PanelImages::Stage stage)
+void OndravexEditor::takePictures(unsigned groups)
 {
     pictures = images->GetPictures();
-    loadAnimation.SetFilmStrip(pictures.loadAnimation, PanelImages::FramesOf(pictures.loadAnimation));
-    loadAnimation.repaint();
-    if (stage != PanelImages::Stage::all)
+    if ((groups & PanelImages::animation) != 0)
+    {
+        loadAnimation.SetFilmStrip(pictures.loadAnimation, PanelImages::FramesOf(pictures.loadAnimation));
+        loadAnimation.repaint();
+    }
+    if ((groups & PanelImages::presets) != 0)
+        presetMain.SetPictures(pictures.presetPage, pictures.folderIcon);
+    if ((groups & PanelImages::panel) == 0)
         return;
     for (auto& knob : knobs)
     {
         knob->SetFilmStrip(pictures.knobStrip, PanelImages::FramesOf(pictures.knobStrip));
         knob->repaint();
     }
-    presetMain.SetPictures(pictures.presetPage, pictures.folderIcon);
+    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
+    for (auto* button : {bypassButton.get(), hz60Button.get(), hz120Button.get(), eqCompButton.get()})
+        button->SetImages(pictures.lampDark, pictures.lampLit);
+    deactivateButton->SetImages(pictures.leverDown, pictures.leverUp);
+    meterFrame.SetBezel(pictures.bezel);
     rescaleFront();
     picturesLoaded();
 }
@@ -319,7 +311,9 @@ void OndravexEditor::rescaleFront()
     if (scaledFront.getWidth() == w && scaledFront.getHeight() == h)
         return;
     scaledFront = pictures.front.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    scaledGreyFront = pictures.greyFront.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    // Greyed at the shown size: a full-size grey copy would cost megabytes for the same look.
+    scaledGreyFront = scaledFront.createCopy();
+    scaledGreyFront.desaturate();
 }
 
 void OndravexEditor::resized()
@@ -660,6 +654,12 @@ void OndravexEditor::applyPageView(const PageView& view)
         dialogLabels[i]->setVisible(view.address && i == addressDialogText);
     homeButton.setVisible(view.presets);
     presetMain.setVisible(view.presets);
+    // Its pictures are decoded the first time the page is shown.
+    if (view.presets && !presetPicturesRequested)
+    {
+        presetPicturesRequested = true;
+        requestPictures(PanelImages::presets);
+    }
     const bool loading = imagesLoading;
     // A failed update's last text stays beside the no-unit page's question.
     const bool failedUpdateText = view.address && statusLabel.getText().isNotEmpty();

@@ -85,8 +85,9 @@ private:
     juce::Label& newLabel(std::vector<std::unique_ptr<juce::Label>>& list, const juce::String& text,
                           const juce::String& id);
 
-    void requestPictures();
-    void takePictures(PanelImages::Stage stage);
+    // Asks for groups of pictures; those ready come at once, the others when decoded.
+    void requestPictures(unsigned groups);
+    void takePictures(unsigned groups);
     void picturesLoaded();
     void rescaleFront();
 
@@ -163,6 +164,7 @@ private:
     // The page whose components were set up last (-1: none yet), and whether the loading screen was.
     int pageShown = -1;
     bool loadingShown = false;
+    bool presetPicturesRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OndravexEditor)
 };
