@@ -15,6 +15,7 @@
 
 #include "../Modules/MouseMenue/MousePopUpMenue.h"
 #include "../Modules/PresetPage/PresetMain.h"
+#include "CLookAndFeel.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -131,6 +132,7 @@ private:
     PresetMain presetMain{&productDescription, &globalData};
 
     juce::LookAndFeel_V3 okLookAndFeel;
+    CLookAndFeel lookAndFeel;
     Nadel needle;
     MyRahmen meterFrame;
     Knob loadAnimation{50};
