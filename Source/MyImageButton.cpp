@@ -14,10 +14,23 @@ juce::Image greyCopyOf(const juce::Image& image)
 }
 } // namespace
 
-MyImageButton::MyImageButton(const juce::Image& on, const juce::Image& off, GlobalData& data, int buttonId)
-    : control(ControlMap::switchByButton(buttonId)), imageOn(on), imageOff(off), greyOn(greyCopyOf(on)),
-      greyOff(greyCopyOf(off)), globalData(data)
+MyImageButton::MyImageButton(GlobalData& data, int buttonId)
+    : control(ControlMap::switchByButton(buttonId)), globalData(data)
 {
+}
+
+MyImageButton::MyImageButton(const juce::Image& on, const juce::Image& off, GlobalData& data, int buttonId)
+    : MyImageButton(data, buttonId)
+{
+    SetImages(on, off);
+}
+
+void MyImageButton::SetImages(const juce::Image& on, const juce::Image& off)
+{
+    imageOn = on;
+    imageOff = off;
+    greyOn = greyOff = {};
+    repaint();
 }
 
 void MyImageButton::SetState(int newState)
@@ -51,6 +64,11 @@ void MyImageButton::paint(juce::Graphics& g)
 {
     const bool deactivated = globalData.deactivate;
     drawnGrey = deactivated;
+    if (deactivated && !greyOn.isValid() && imageOn.isValid())
+    {
+        greyOn = greyCopyOf(imageOn);
+        greyOff = greyCopyOf(imageOff);
+    }
     const auto& image = state == 1 ? (deactivated ? greyOn : imageOn) : (deactivated ? greyOff : imageOff);
     g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, sourceSize, sourceSize);
 }

@@ -17,8 +17,11 @@ public:
     static constexpr int hz120Id = ControlMap::hz120Id;
     static constexpr int eqCompId = ControlMap::eqCompId;
 
-    // imageOn is drawn while the state is 1, imageOff while it is 0.
+    MyImageButton(GlobalData& globalData, int id);
     MyImageButton(const juce::Image& imageOn, const juce::Image& imageOff, GlobalData& globalData, int id);
+
+    // imageOn is drawn while the state is 1, imageOff while it is 0; nothing before they are set.
+    void SetImages(const juce::Image& imageOn, const juce::Image& imageOff);
 
     void SetState(int newState);
     int GetState() const { return state; }
@@ -33,6 +36,7 @@ private:
     bool drawnGrey = false;
     const ControlMap::Switch* control;
     juce::Image imageOn, imageOff;
+    // Made when first drawn: most sessions never deactivate the plug-in.
     juce::Image greyOn, greyOff;
     GlobalData& globalData;
 

@@ -1,15 +1,18 @@
 #include "MyRahmen.h"
 
-#include "VellacorAssets.h"
-
 MyRahmen::MyRahmen()
-    : bezel(juce::Drawable::createFromImageData(VellacorAssets::bezel_png, VellacorAssets::bezel_pngSize))
 {
     setInterceptsMouseClicks(false, false);
 }
 
+void MyRahmen::SetBezel(const juce::Image& picture)
+{
+    bezel = picture;
+    repaint();
+}
+
 void MyRahmen::paint(juce::Graphics& g)
 {
-    if (bezel != nullptr)
-        bezel->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    if (bezel.isValid())
+        g.drawImage(bezel, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }

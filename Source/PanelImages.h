@@ -1,9 +1,10 @@
-// The editor's big pictures, decoded once per process and shared by every editor. Film
-// strips take far too long to decode on the message thread, so a worker decodes them
-// (the load animation first, so that a waiting editor can turn it) and the editors are
-// told on the message thread. Decoded images are never changed afterwards.
+// The editor's pictures, decoded once per process and shared by every editor. Decoding the
+// film strips takes far too long for the message thread, so workers decode the pictures in
+// groups, side by side, each group only once someone asks for it; the editors are told on
+// the message thread. Decoded images are never changed afterwards.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,20 +15,23 @@
 class PanelImages : public std::enable_shared_from_this<PanelImages>
 {
 public:
-    enum class Stage
+    // Bits of a set of groups.
+    enum Group : unsigned
     {
-        none,
-        animation, // the load animation is there
-        all        // every picture is there
+        animation = 1, // the load animation
+        panel = 2,     // what the front panel and the no-unit page draw
+        presets = 4    // the preset page's background and folder icon
     };
 
     struct Pictures
     {
         juce::Image loadAnimation;
         juce::Image front;
-        juce::Image greyFront;
         juce::Image sadFace;
         juce::Image knobStrip;
+        juce::Image bezel;
+        juce::Image lampDark, lampLit;
+        juce::Image leverDown, leverUp;
         juce::Image presetPage;
         juce::Image folderIcon;
     };
@@ -35,25 +39,41 @@ public:
     // The process's holder; a new one (nothing decoded yet) once no one holds the last.
     static std::shared_ptr<PanelImages> Shared();
 
-    Stage GetStage() const;
+    // The groups decoded so far.
+    unsigned Ready() const;
     // The pictures decoded so far (copies share the pixel data).
     Pictures GetPictures() const;
 
-    // Calls changed on the message thread for each stage reached from now on, and starts the
-    // decoding if it has not started. A stage reached before the call is not reported: ask
-    // GetStage first. The callback must check by itself whether its receiver still exists.
-    void Request(std::function<void(Stage)> changed);
+    // Starts decoding those of the groups that have not started, and calls changed on the
+    // message thread with each of the others as it arrives. Returns the groups that were ready
+    // already; they are not reported. The callback must check by itself whether its receiver
+    // still exists.
+    unsigned Request(unsigned groups, std::function<void(Group)> changed);
 
     // The frame count of a film strip: frames are square and stacked top to bottom.
     static int FramesOf(const juce::Image& strip);
 
+    // A PNG decoded row by row straight into the image: JUCE's loader first decodes the whole
+    // picture into a buffer of its own, which for a film strip costs tens of megabytes and a
+    // pass over them. Damaged data gives an invalid image. Other formats go through JUCE.
+    static juce::Image Decode(const void* data, size_t size);
+
 private:
-    void decode();
-    void reach(Stage stage);
+    struct Job;
+    static const std::vector<Job>& Jobs();
+    void run(const Job& job);
+
+    struct Listener
+    {
+        unsigned waitingFor;
+        std::function<void(Group)> changed;
+    };
 
     mutable std::mutex mutex;
-    Stage stage = Stage::none;
-    bool started = false;
+    unsigned ready = 0;
+    unsigned started = 0;
+    // Jobs of each group still running, indexed by the group's bit number.
+    int running[3] = {};
     Pictures pictures;
-    std::vector<std::function<void(Stage)>> listeners;
+    std::vector<Listener> listeners;
 };

@@ -11,7 +11,6 @@
 #include "../Modules/UpdateDevice/UpdateDevice.h"
 #include "PluginProcessor.h"
 #include "UnitAddressText.h"
-#include "VellacorAssets.h"
 
 namespace
 {
@@ -41,20 +40,6 @@ juce::Rectangle<int> scaledBox(int x, int y, int w, int h, float s)
 int offsetScaled(int a, int b, float s)
 {
     return static_cast<int>(static_cast<float>(a) + static_cast<float>(b) * s);
-}
-
-juce::Image assetImage(const void* data, int size)
-{
-    return juce::ImageCache::getFromMemory(data, size);
-}
-
-// A switch at 1 shows the first image: the dark lamp, the lever pointing down.
-std::pair<juce::Image, juce::Image> switchImages(ControlMap::ButtonLook look)
-{
-    using namespace VellacorAssets;
-    if (look == ControlMap::ButtonLook::lamp)
-        return {assetImage(lamp_dark_png, lamp_dark_pngSize), assetImage(lamp_lit_png, lamp_lit_pngSize)};
-    return {assetImage(switch_down_png, switch_down_pngSize), assetImage(switch_up_png, switch_up_pngSize)};
 }
 } // namespace
 
@@ -140,7 +125,7 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
                                                         processor.GetSettingsWindows(), menuServices);
     addMouseListener(mousePopUpMenue.get(), true);
 
-    requestPictures();
+    requestPictures(PanelImages::animation | PanelImages::panel);
     setSize(editorWidth, 219);
 
     // The worker keeps the check alive; an answer after the editor closed shows nothing.
@@ -192,11 +177,10 @@ juce::Label& OndravexEditor::newLabel(std::vector<std::unique_ptr<juce::Label>>&
 
 void OndravexEditor::addSwitchButtons()
 {
+    // Their images come with the panel's pictures.
     for (const auto& sw : ControlMap::switches)
     {
-        const auto [on, off] = switchImages(sw.look);
-        auto& button =
-            *switchButtons.emplace_back(std::make_unique<MyImageButton>(on, off, globalData, sw.buttonId));
+        auto& button = *switchButtons.emplace_back(std::make_unique<MyImageButton>(globalData, sw.buttonId));
         button.setComponentID(sw.componentId);
         button.SyncWithModel();
         addAndMakeVisible(button);
@@ -256,38 +240,45 @@ void OndravexEditor::addKnobAndFields(int i)
     }
 }
 
-void OndravexEditor::requestPictures()
+void OndravexEditor::requestPictures(unsigned groups)
 {
-    const auto stage = images->GetStage();
-    if (stage == PanelImages::Stage::all)
-    {
-        takePictures(stage);
-        return;
-    }
-    if (stage == PanelImages::Stage::animation)
-        takePictures(stage);
     juce::Component::SafePointer<OndravexEditor> safe(this);
-    images->Request(
-        [safe](PanelImages::Stage reached)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->takePictures(reached);
-        });
+    const auto ready = images->Request(groups,
+                                       [safe](PanelImages::Group arrived)
+                                       {
+                                           if (auto* editor = safe.getComponent())
+                                               editor->takePictures(arrived);
+                                       });
+    if (ready != 0)
+        takePictures(ready);
 }
 
-void OndravexEditor::takePictures(PanelImages::Stage stage)
+void OndravexEditor::takePictures(unsigned groups)
 {
     pictures = images->GetPictures();
-    loadAnimation.SetFilmStrip(pictures.loadAnimation, PanelImages::FramesOf(pictures.loadAnimation));
-    loadAnimation.repaint();
-    if (stage != PanelImages::Stage::all)
+    if ((groups & PanelImages::animation) != 0)
+    {
+        loadAnimation.SetFilmStrip(pictures.loadAnimation, PanelImages::FramesOf(pictures.loadAnimation));
+        loadAnimation.repaint();
+    }
+    if ((groups & PanelImages::presets) != 0)
+        presetMain.SetPictures(pictures.presetPage, pictures.folderIcon);
+    if ((groups & PanelImages::panel) == 0)
         return;
     for (auto& knob : knobs)
     {
         knob->SetFilmStrip(pictures.knobStrip, PanelImages::FramesOf(pictures.knobStrip));
         knob->repaint();
     }
-    presetMain.SetPictures(pictures.presetPage, pictures.folderIcon);
+    // A switch at 1 shows its first image: the dark lamp, the lever pointing down.
+    for (size_t i = 0; i < switchButtons.size(); ++i)
+    {
+        if (ControlMap::switches[i].look == ControlMap::ButtonLook::lamp)
+            switchButtons[i]->SetImages(pictures.lampDark, pictures.lampLit);
+        else
+            switchButtons[i]->SetImages(pictures.leverDown, pictures.leverUp);
+    }
+    meterFrame.SetBezel(pictures.bezel);
     rescaleFront();
     picturesLoaded();
 }
@@ -312,7 +303,9 @@ void OndravexEditor::rescaleFront()
     if (scaledFront.getWidth() == w && scaledFront.getHeight() == h)
         return;
     scaledFront = pictures.front.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    scaledGreyFront = pictures.greyFront.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    // Greyed at the shown size: a full-size grey copy would cost megabytes for the same look.
+    scaledGreyFront = scaledFront.createCopy();
+    scaledGreyFront.desaturate();
 }
 
 void OndravexEditor::resized()
@@ -664,6 +657,12 @@ void OndravexEditor::applyPageView(const PageView& view)
         dialogLabels[i]->setVisible(view.address && i == addressDialogText);
     homeButton.setVisible(view.presets);
     presetMain.setVisible(view.presets);
+    // Its pictures are decoded the first time the page is shown.
+    if (view.presets && !presetPicturesRequested)
+    {
+        presetPicturesRequested = true;
+        requestPictures(PanelImages::presets);
+    }
     const bool loading = imagesLoading;
     // A failed update's last text stays beside the no-unit page's question.
     const bool failedUpdateText = view.address && statusLabel.getText().isNotEmpty();

@@ -15,6 +15,7 @@
 
 #include "../Modules/MouseMenue/MousePopUpMenue.h"
 #include "../Modules/PresetPage/PresetMain.h"
+#include "CLookAndFeel.h"
 #include "ClippingLed.h"
 #include "Knob.h"
 #include "ManuelOverWriteBtn.h"
@@ -85,8 +86,9 @@ private:
     juce::Label& newLabel(std::vector<std::unique_ptr<juce::Label>>& list, const juce::String& text,
                           const juce::String& id);
 
-    void requestPictures();
-    void takePictures(PanelImages::Stage stage);
+    // Asks for groups of pictures; those ready come at once, the others when decoded.
+    void requestPictures(unsigned groups);
+    void takePictures(unsigned groups);
     void picturesLoaded();
     void rescaleFront();
 
@@ -130,6 +132,7 @@ private:
     PresetMain presetMain{&productDescription, &globalData};
 
     juce::LookAndFeel_V3 okLookAndFeel;
+    CLookAndFeel lookAndFeel;
     Nadel needle;
     MyRahmen meterFrame;
     Knob loadAnimation{50};
@@ -166,6 +169,7 @@ private:
     // The page whose components were set up last (-1: none yet), and whether the loading screen was.
     int pageShown = -1;
     bool loadingShown = false;
+    bool presetPicturesRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OndravexEditor)
 };

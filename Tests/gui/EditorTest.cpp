@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -142,75 +143,82 @@ TEST_P(EditorLayoutTest, EditorAndChildrenTakeTheScaledPanelRectangles)
         EXPECT_EQ(child(id).getBounds(), bounds) << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutTest,
-                         ::testing::Values(LayoutCase{0.0f,
-                                                      800,
-                                                      145,
-                                                      {{"knob0", {119, 10, 60, 60}},
-                                                       {"knob8", {439, 74, 60, 60}},
-                                                       {"marker0", {168, 68, 8, 8}},
-                                                       {"dialogLabel2", {240, 80, 350, 50}},
-                                                       {"dialogLabel3", {350, 140, 350, 50}},
-                                                       {"ipField3", {460, 120, 50, 20}},
-                                                       {"okButton0", {525, 120, 50, 20}},
-                                                       {"okButton1", {550, 100, 50, 20}},
-                                                       {"bypass", {59, 24, 40, 40}},
-                                                       {"eqComp", {523, 87, 40, 40}},
-                                                       {"deactivate", {677, 96, 45, 45}},
-                                                       {"clipLed", {460, 103, 15, 15}},
-                                                       {"presetsButton", {745, 5, 50, 15}},
-                                                       {"loadAnimation", {350, 10, 100, 100}},
-                                                       {"statusLabel", {10, 10, 200, 100}},
-                                                       {"updateInfoLabel", {306, 168, 160, 24}},
-                                                       {"meterFrame", {564, -5, 100, 100}},
-                                                       {"needle", {614, 21, 1, 37}},
-                                                       {"macLabel0", {341, 84, 40, 30}}}},
-                                           LayoutCase{0.1f,
-                                                      880,
-                                                      159,
-                                                      {{"knob0", {130, 11, 66, 66}},
-                                                       {"knob8", {482, 81, 66, 66}},
-                                                       {"marker0", {184, 74, 8, 8}},
-                                                       {"dialogLabel2", {264, 88, 385, 55}},
-                                                       {"dialogLabel3", {385, 154, 385, 55}},
-                                                       {"ipField3", {506, 132, 55, 22}},
-                                                       {"okButton0", {577, 132, 55, 22}},
-                                                       {"okButton1", {605, 110, 55, 22}},
-                                                       {"bypass", {64, 26, 44, 44}},
-                                                       {"eqComp", {575, 95, 44, 44}},
-                                                       {"deactivate", {744, 105, 49, 49}},
-                                                       {"clipLed", {506, 113, 16, 16}},
-                                                       {"presetsButton", {819, 5, 55, 16}},
-                                                       {"loadAnimation", {385, 11, 110, 110}},
-                                                       {"statusLabel", {11, 11, 220, 110}},
-                                                       {"updateInfoLabel", {336, 184, 176, 26}},
-                                                       {"meterFrame", {620, -5, 110, 110}},
-                                                       {"needle", {675, 23, 1, 40}},
-                                                       {"macLabel0", {375, 92, 44, 33}}}},
-                                           LayoutCase{1.0f,
-                                                      1600,
-                                                      290,
-                                                      {{"knob0", {238, 20, 120, 120}},
-                                                       {"knob8", {878, 148, 120, 120}},
-                                                       {"marker0", {336, 136, 16, 16}},
-                                                       {"dialogLabel2", {480, 160, 700, 100}},
-                                                       {"dialogLabel3", {700, 280, 700, 100}},
-                                                       {"ipField3", {920, 240, 100, 40}},
-                                                       {"okButton0", {1050, 240, 100, 40}},
-                                                       {"okButton1", {1100, 200, 100, 40}},
-                                                       {"bypass", {118, 48, 80, 80}},
-                                                       {"eqComp", {1046, 174, 80, 80}},
-                                                       {"deactivate", {1354, 192, 90, 90}},
-                                                       {"clipLed", {920, 206, 30, 30}},
-                                                       {"presetsButton", {1490, 10, 100, 30}},
-                                                       {"loadAnimation", {700, 20, 200, 200}},
-                                                       {"statusLabel", {20, 20, 400, 200}},
-                                                       {"updateInfoLabel", {612, 336, 320, 48}},
-                                                       {"meterFrame", {1128, -10, 200, 200}},
-                                                       {"needle", {1228, 42, 2, 74}},
-                                                       {"macLabel0", {684, 168, 80, 60}}}}),
-                         [](const auto& test)
-                         { return "Size" + std::to_string(static_cast<int>(test.param.size * 10.0f)); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EditorLayoutTest,
+    ::testing::Values(LayoutCase{0.0f,
+                                 800,
+                                 145,
+                                 {{"knob0", {119, 10, 60, 60}},
+                                  {"knob8", {439, 74, 60, 60}},
+                                  {"marker0", {168, 68, 8, 8}},
+                                  {"dialogLabel2", {240, 80, 350, 50}},
+                                  {"dialogLabel3", {350, 140, 350, 50}},
+                                  {"ipField3", {460, 120, 50, 20}},
+                                  {"okButton0", {525, 120, 50, 20}},
+                                  {"okButton1", {550, 100, 50, 20}},
+                                  {"bypass", {59, 24, 40, 40}},
+                                  {"eqComp", {523, 87, 40, 40}},
+                                  {"deactivate", {677, 96, 45, 45}},
+                                  {"clipLed", {460, 103, 15, 15}},
+                                  {"presetsButton", {745, 5, 50, 15}},
+                                  {"loadAnimation", {350, 10, 100, 100}},
+                                  {"statusLabel", {10, 10, 200, 100}},
+                                  {"updateInfoLabel", {306, 168, 160, 24}},
+                                  {"meterFrame", {564, -5, 100, 100}},
+                                  {"needle", {614, 21, 1, 37}},
+                                  {"hz60", {59, 87, 40, 40}},
+                                  {"hz120", {93, 87, 40, 40}},
+                                  {"homeButton", {745, 5, 50, 15}},
+                                  {"presetMain", {0, 0, 800, 219}},
+                                  {"knob5", {162, 74, 60, 60}},
+                                  {"marker8", {488, 132, 8, 8}},
+                                  {"macLabel0", {341, 84, 40, 30}}}},
+                      LayoutCase{0.1f,
+                                 880,
+                                 159,
+                                 {{"knob0", {130, 11, 66, 66}},
+                                  {"knob8", {482, 81, 66, 66}},
+                                  {"marker0", {184, 74, 8, 8}},
+                                  {"dialogLabel2", {264, 88, 385, 55}},
+                                  {"dialogLabel3", {385, 154, 385, 55}},
+                                  {"ipField3", {506, 132, 55, 22}},
+                                  {"okButton0", {577, 132, 55, 22}},
+                                  {"okButton1", {605, 110, 55, 22}},
+                                  {"bypass", {64, 26, 44, 44}},
+                                  {"eqComp", {575, 95, 44, 44}},
+                                  {"deactivate", {744, 105, 49, 49}},
+                                  {"clipLed", {506, 113, 16, 16}},
+                                  {"presetsButton", {819, 5, 55, 16}},
+                                  {"loadAnimation", {385, 11, 110, 110}},
+                                  {"statusLabel", {11, 11, 220, 110}},
+                                  {"updateInfoLabel", {336, 184, 176, 26}},
+                                  {"meterFrame", {620, -5, 110, 110}},
+                                  {"needle", {675, 23, 1, 40}},
+                                  {"hz60", {64, 95, 44, 44}},
+                                  {"hz120", {102, 95, 44, 44}},
+                                  {"homeButton", {819, 5, 55, 16}},
+                                  {"presetMain", {0, 0, 880, 240}},
+                                  {"knob5", {178, 81, 66, 66}},
+                                  {"marker8", {536, 145, 8, 8}},
+                                  {"macLabel0", {375, 92, 44, 33}}}},
+                      LayoutCase{
+                          1.0f,
+                          1600,
+                          290,
+                          {{"knob0", {238, 20, 120, 120}},         {"knob8", {878, 148, 120, 120}},
+                           {"marker0", {336, 136, 16, 16}},        {"dialogLabel2", {480, 160, 700, 100}},
+                           {"dialogLabel3", {700, 280, 700, 100}}, {"ipField3", {920, 240, 100, 40}},
+                           {"okButton0", {1050, 240, 100, 40}},    {"okButton1", {1100, 200, 100, 40}},
+                           {"bypass", {118, 48, 80, 80}},          {"eqComp", {1046, 174, 80, 80}},
+                           {"deactivate", {1354, 192, 90, 90}},    {"clipLed", {920, 206, 30, 30}},
+                           {"presetsButton", {1490, 10, 100, 30}}, {"loadAnimation", {700, 20, 200, 200}},
+                           {"statusLabel", {20, 20, 400, 200}},    {"updateInfoLabel", {612, 336, 320, 48}},
+                           {"meterFrame", {1128, -10, 200, 200}},  {"needle", {1228, 42, 2, 74}},
+                           {"hz60", {118, 174, 80, 80}},           {"hz120", {186, 174, 80, 80}},
+                           {"homeButton", {1490, 10, 100, 30}},    {"presetMain", {0, 0, 1600, 438}},
+                           {"knob5", {324, 148, 120, 120}},        {"marker8", {976, 264, 16, 16}},
+                           {"macLabel0", {684, 168, 80, 60}}}}),
+    [](const auto& test) { return "Size" + std::to_string(static_cast<int>(test.param.size * 10.0f)); });
 
 // Visible components per page, in the order of `shownIds`.
 const char* const shownIds[] = {"loadAnimation", "knob0",        "bypass",      "hz60",
@@ -235,7 +243,7 @@ TEST_F(EditorTest, LoadingScreenShowsOnlyTheAnimationUntilThePicturesAreIn)
     editor = std::make_unique<OndravexEditor>(*processor, services());
     ASSERT_TRUE(editor->IsLoadingImages()) << "the first editor of a process decodes its pictures";
     EXPECT_EQ(visibleRow(*editor), "100000000000001000");
-    ASSERT_TRUE(waitFor([] { return PanelImages::Shared()->GetStage() != PanelImages::Stage::none; }));
+    ASSERT_TRUE(waitFor([] { return PanelImages::Shared()->Ready() != 0; }));
     for (int i = 0; i < 30; ++i)
         editor->timerCallback();
     pump(50);
@@ -243,6 +251,16 @@ TEST_F(EditorTest, LoadingScreenShowsOnlyTheAnimationUntilThePicturesAreIn)
         writeSnapshot(*editor, "loading");
     ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
     EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+}
+
+TEST_F(EditorTest, PresetPagePicturesAreDecodedOnlyOnceThatPageShows)
+{
+    openEditor();
+    showPage(OndravexEditor::mainPage);
+    pump(200);
+    EXPECT_EQ(pictures->Ready() & PanelImages::presets, 0u) << "the main page does not need them";
+    showPage(OndravexEditor::presetPage);
+    EXPECT_TRUE(waitFor([this] { return (pictures->Ready() & PanelImages::presets) != 0; }));
 }
 
 struct PageCase
@@ -437,13 +455,15 @@ TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
     showPage(OndravexEditor::mainPage);
     data().knobTouched[3] = true;
     data().knobValues[9] = 0.5f;
-    data().knobResolution = 100.0f;
+    // 50 gives steps of 0.005, not the knobs' own 0.01.
+    data().knobResolution = 50.0f;
     data().knobResolutionChanged = true;
     editor->timerCallback();
     EXPECT_TRUE(child("marker3").isVisible());
     EXPECT_FALSE(child("marker2").isVisible());
     EXPECT_TRUE(child("clipLed").isVisible());
-    EXPECT_FLOAT_EQ(static_cast<float>(knob(0).getInterval()), 0.01f);
+    for (int i : {0, 8})
+        EXPECT_FLOAT_EQ(static_cast<float>(knob(i).getInterval()), 0.005f) << "knob " << i;
     writeSnapshot(*editor, "page4-markers");
 
     // At size 0.1 the marker is a red square of side 8 (8.8 truncated).
@@ -489,6 +509,7 @@ TEST_F(EditorTest, OkButtonCases)
         listNotAsked,
         listAsked // the master is asked for its list of units
     };
+    constexpr int focusNotChecked = -1;
     struct OkCase
     {
         const char* name;
@@ -499,6 +520,7 @@ TEST_F(EditorTest, OkButtonCases)
         int searches;
         ListRequest listRequest;
         int page;
+        int focusedField; // the field that must hold the keyboard focus afterwards
     };
     const OkCase cases[] = {
         {"four fields start a search",
@@ -508,7 +530,8 @@ TEST_F(EditorTest, OkButtonCases)
          "192.168.1.10",
          1,
          listNotAsked,
-         2},
+         2,
+         focusNotChecked},
         {"leading zeros are dropped",
          {"010", "0", "00", "7"},
          onMaster,
@@ -516,7 +539,8 @@ TEST_F(EditorTest, OkButtonCases)
          "10.0.0.7",
          1,
          listNotAsked,
-         2},
+         2,
+         focusNotChecked},
         {"a running search only gets the address",
          {"10", "0", "0", "8"},
          onMaster,
@@ -524,8 +548,18 @@ TEST_F(EditorTest, OkButtonCases)
          "10.0.0.8",
          0,
          listNotAsked,
-         5},
-        {"octet 300 is not taken", {"300", "1", "1", "1"}, onMaster, noSearch, "", 0, listNotAsked, 5},
+         5,
+         focusNotChecked},
+        {"octet 300 is not taken", {"300", "1", "1", "1"}, onMaster, noSearch, "", 0, listNotAsked, 5, 0},
+        {"octet 256 in the third field is not taken",
+         {"1", "1", "256", "1"},
+         onMaster,
+         noSearch,
+         "",
+         0,
+         listNotAsked,
+         5,
+         2},
         {"empty field on the master searches",
          {"10", "", "0", "1"},
          onMaster,
@@ -533,7 +567,8 @@ TEST_F(EditorTest, OkButtonCases)
          "",
          1,
          listNotAsked,
-         2},
+         2,
+         focusNotChecked},
         {"empty field on another instance asks the master",
          {"", "", "", ""},
          onOther,
@@ -541,13 +576,25 @@ TEST_F(EditorTest, OkButtonCases)
          "",
          0,
          listAsked,
-         2},
+         2,
+         focusNotChecked},
     };
     openEditor();
+    // On screen, so that a field can hold the keyboard focus.
+    editor->addToDesktop(0);
+    editor->setVisible(true);
     auto& ok = dynamic_cast<juce::Button&>(child("okButton0"));
     for (const auto& c : cases)
     {
         showPage(OndravexEditor::noUnit);
+        // The focus starts on the last field, so a bad octet elsewhere must move it.
+        ASSERT_TRUE(waitFor(
+            [this]
+            {
+                field(3).grabKeyboardFocus();
+                return field(3).hasKeyboardFocus(false);
+            }))
+            << c.name;
         log->searches = 0;
         log->storedIps.clear();
         data().SetIp("");
@@ -563,6 +610,10 @@ TEST_F(EditorTest, OkButtonCases)
         EXPECT_EQ(log->searches, c.searches) << c.name;
         EXPECT_EQ(data().ipListRequest, c.listRequest == listAsked) << c.name;
         EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
+        if (c.focusedField != focusNotChecked)
+        {
+            EXPECT_TRUE(field(c.focusedField).hasKeyboardFocus(false)) << c.name;
+        }
     }
     data().isMaster = true;
 }
@@ -698,7 +749,21 @@ TEST_F(EditorTest, ClosingTheEditorStopsARunningUpdate)
     pump(50);
 }
 
-TEST(PanelAssets, EveryPictureHasItsSizeAndFrameCount)
+// Rows of two images of one format, byte by byte.
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(pa.pixelStride * pa.width);
+    for (int y = 0; y < pa.height; ++y)
+        if (std::memcmp(pa.getLinePointer(y), pb.getLinePointer(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+TEST(PanelAssets, EveryPictureHasItsSizeAndFrameCountAndDecodesAsJuceDoes)
 {
     using namespace VellacorAssets;
     const struct
@@ -717,13 +782,36 @@ TEST(PanelAssets, EveryPictureHasItsSizeAndFrameCount)
         {"lamp dark", lamp_dark_png, lamp_dark_pngSize, 236, 236, 1},
         {"lever up", switch_up_png, switch_up_pngSize, 150, 150, 1},
         {"lever down", switch_down_png, switch_down_pngSize, 150, 150, 1},
+        {"preset page", preset_page_png, preset_page_pngSize, 2560, 1600, 0},
+        {"folder icon", folder_icon_png, folder_icon_pngSize, 1600, 1600, 1},
     };
     for (const auto& c : cases)
     {
-        const auto image = juce::ImageFileFormat::loadFrom(c.data, static_cast<size_t>(c.size));
+        const auto image = PanelImages::Decode(c.data, static_cast<size_t>(c.size));
         EXPECT_EQ(image.getWidth(), c.width) << c.name;
         EXPECT_EQ(image.getHeight(), c.height) << c.name;
         EXPECT_EQ(PanelImages::FramesOf(image), c.frames) << c.name;
+        EXPECT_TRUE(samePixels(image, juce::ImageFileFormat::loadFrom(c.data, static_cast<size_t>(c.size))))
+            << c.name;
     }
+}
+
+TEST(PanelAssets, DamagedPicturesDecodeToNothing)
+{
+    using namespace VellacorAssets;
+    const std::string notPng = "not a picture at all";
+    const struct
+    {
+        const char* name;
+        const void* data;
+        size_t size;
+    } cases[] = {
+        {"cut in the header", sad_face_png, 20},
+        {"cut in the pixel rows", knob_strip_png, static_cast<size_t>(knob_strip_pngSize) / 2},
+        {"no picture", notPng.data(), notPng.size()},
+        {"nothing", sad_face_png, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(PanelImages::Decode(c.data, c.size).isValid()) << c.name;
 }
 } // namespace

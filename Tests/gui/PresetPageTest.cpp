@@ -48,6 +48,9 @@ protected:
         ASSERT_TRUE(waitFor([this] { return !editor->IsLoadingImages(); }, picturesDecodeMs));
         editor->SetEditorState(OndravexEditor::presetPage);
         editor->timerCallback();
+        // The page's own pictures are decoded once it shows; the snapshots want them.
+        ASSERT_TRUE(waitFor([this] { return (pictures->Ready() & PanelImages::presets) != 0; }));
+        pump(20);
     }
 
     void TearDown() override { editor.reset(); }
