@@ -498,7 +498,7 @@ void OndravexEditor::stepLoadAnimation()
     if (loadAnimationValue >= 1.0f || loadAnimationValue < 0.0f)
         loadAnimationValue = 0.0f;
     loadAnimation.setValue(loadAnimationValue, juce::sendNotificationAsync);
-    loadAnimationValue = static_cast<float>(static_cast<double>(loadAnimationValue) + 0.004);
+    loadAnimationValue += loadAnimationStep;
 }
 
 void OndravexEditor::enableControls(bool enabled)
