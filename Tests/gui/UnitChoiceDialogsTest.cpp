@@ -122,6 +122,16 @@ TEST_F(UnitChoiceDialogsTest, ChoosingTheSecondOfTwoFreeUnitsConnectsToItOnly)
     // The processor starts afresh on the chosen unit and talks to it alone.
     ASSERT_TRUE(waitFor([&] { return unit2.requestPaths().contains("/info"); }, 15000));
     EXPECT_EQ(unit2.requestPaths()[0], "/dinfo");
+    // A host change then goes to the chosen unit.
+    processor->setParameter(4, 0.25f);
+    const auto knobSent = [&unit2]
+    {
+        for (const auto& path : unit2.requestPaths())
+            if (path.startsWith("/knob?"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(knobSent, 15000)) << unit2.requestPaths().joinIntoString(" ");
     EXPECT_TRUE(unit1.requestPaths().isEmpty()) << unit1.requestPaths().joinIntoString(" ");
 }
 
