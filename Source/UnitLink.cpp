@@ -1,6 +1,7 @@
 #include "UnitLink.h"
 
 #include "../Modules/Broadcast/Broadcast.h"
+#include "../Modules/GlobalData/Clock.h"
 #include "../Modules/GlobalData/GlobalData.h"
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/GlobalData/WorkerThreads.h"
@@ -265,8 +266,8 @@ void UnitLink::ReadSerialAndPort()
 void UnitLink::ReadPort()
 {
     // A unit whose "/info" names no port is asked again once a second, not at every tick.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (now - lastPortRead < std::chrono::steady_clock::duration(std::chrono::seconds(1)).count())
+    const auto now = steadyMillisNow();
+    if (now - lastPortRead < 1000)
         return;
     if (portReadPending.exchange(true))
         return;

@@ -88,7 +88,7 @@ private:
     std::atomic<bool> knobRequestPending{false};
     std::atomic<bool> portReadPending{false};
     std::atomic<bool> anyFailed{false};
-    std::atomic<std::int64_t> lastPortRead{0}; // steady clock ticks; message thread only writes
+    std::atomic<std::int64_t> lastPortRead{0}; // steady milliseconds; message thread only writes
 
     std::atomic<bool> rangesWanted{false};
     std::atomic<bool> infoPending{false};
