@@ -12,6 +12,7 @@
 #include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WorkerThreads.h"
 #include "../GlobalData/WriteLog.h"
+#include "../LoadAndSafe/FolderLevel.h"
 
 #ifndef VELLACOR_UPDATE_SERVER
 #error "VELLACOR_UPDATE_SERVER names the update server, https://host[:port]"
@@ -34,17 +35,6 @@ constexpr int noSettingsFile = -10;
 constexpr int emptySettings = -5;
 constexpr int malformedSettings = -10;
 constexpr int lastDayOfYear = 365;
-
-// A name taken by something that is not a directory and carries no write bit.
-bool blockedByReadOnlyFile(const fs::path& path)
-{
-    std::error_code error;
-    const auto status = fs::status(path, error);
-    if (error || !fs::exists(status) || fs::is_directory(status))
-        return false;
-    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (status.permissions() & writeBits) == fs::perms::none;
-}
 
 bool allDigits(const std::string& text)
 {
@@ -123,13 +113,10 @@ std::string CallHome::settingsFolder(const FolderFailure& maker, const FolderFai
     for (int level = 0; level < 2; ++level)
     {
         path /= names[level];
-        std::error_code error;
-        if (fs::is_directory(path, error))
+        const FolderLevel made = MakeFolderLevel(path);
+        if (made == FolderLevel::ready)
             continue;
-        const bool writable = !blockedByReadOnlyFile(path);
-        fs::create_directories(path, error);
-        if (writable && fs::is_directory(path, error))
-            continue;
+        const bool writable = made == FolderLevel::failed;
         const FolderFailure& failure = *failures[level];
         WriteLog(writable ? failure.failedCode : failure.noAccessCode,
                  writable ? failedTexts[level] : noAccessTexts[level], __FILE__, __LINE__,

@@ -12,6 +12,7 @@
 #include "../GlobalData/ProductDescription.h"
 #include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WriteLog.h"
+#include "FolderLevel.h"
 
 namespace fs = std::filesystem;
 
@@ -34,17 +35,6 @@ const Failure createFailed[3][3] = {
     {{104, -4}, {115, -5}, {104, -4}},
     {{115, -5}, {115, -5}, {115, -5}},
 };
-
-// A name taken by something that is not a directory and carries no write bit.
-bool isReadOnlyNonDirectory(const fs::path& path)
-{
-    std::error_code error;
-    const auto status = fs::status(path, error);
-    if (error || !fs::exists(status) || fs::is_directory(status))
-        return false;
-    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (status.permissions() & writeBits) == fs::perms::none;
-}
 
 bool readWholeFile(const fs::path& path, std::string& text)
 {
@@ -118,16 +108,11 @@ int SafeAndLoad::prepareFolder(Operation operation, std::string& folder)
     for (int level = 0; level < 3; ++level)
     {
         path /= fs::u8path(levels[level]);
-        std::error_code error;
-        if (fs::is_directory(path, error))
+        const FolderLevel made = MakeFolderLevel(path);
+        if (made == FolderLevel::ready)
             continue;
 
-        const bool writable = !isReadOnlyNonDirectory(path);
-        fs::create_directories(path, error);
-        const bool created = fs::is_directory(path, error);
-        if (writable && created)
-            continue;
-
+        const bool writable = made == FolderLevel::failed;
         const Failure failure = !writable ? noAccess[level][op] : createFailed[level][op];
         juce::String message;
         if (level == 2 && !master)

@@ -52,6 +52,16 @@ template <typename T> T* childOf(juce::Component& parent)
     return nullptr;
 }
 
+// The page's sliders in the order they were added.
+std::vector<juce::Slider*> slidersOf(juce::Component& page)
+{
+    std::vector<juce::Slider*> sliders;
+    for (auto* child : page.getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*>(child))
+            sliders.push_back(slider);
+    return sliders;
+}
+
 std::string boundsText(const juce::Component& c)
 {
     return c.getBounds().toString().toStdString();
@@ -382,11 +392,7 @@ TEST_F(MenuWindowsTest, OpeningPreferencesWritesOnlyValuesTheSlidersMoveTo)
         EXPECT_EQ(data().knob13Value.load(), c.knob13After);
         EXPECT_FALSE(data().knobResolutionChanged);
         EXPECT_EQ(data().knobResolution.load(), c.resolution);
-        auto& plugin = *tabsOf(window).getTabContentComponent(1);
-        std::vector<juce::Slider*> sliders;
-        for (auto* child : plugin.getChildren())
-            if (auto* slider = dynamic_cast<juce::Slider*>(child))
-                sliders.push_back(slider);
+        const auto sliders = slidersOf(*tabsOf(window).getTabContentComponent(1));
         ASSERT_EQ(sliders.size(), 2u);
         EXPECT_EQ(sliders[0]->getValue(), double(c.size));
         EXPECT_EQ(sliders[1]->getValue(), c.resolutionShown);
@@ -400,10 +406,7 @@ TEST_F(MenuWindowsTest, PluginPageStoresResolutionAndEmptyPresetRule)
     data().size = 0.0f;
     auto& window = openPreferences();
     auto& plugin = *tabsOf(window).getTabContentComponent(1);
-    std::vector<juce::Slider*> sliders;
-    for (auto* child : plugin.getChildren())
-        if (auto* slider = dynamic_cast<juce::Slider*>(child))
-            sliders.push_back(slider);
+    const auto sliders = slidersOf(plugin);
     ASSERT_EQ(sliders.size(), 2u);
     auto* toggle = childOf<juce::ToggleButton>(plugin);
     ASSERT_NE(toggle, nullptr);
