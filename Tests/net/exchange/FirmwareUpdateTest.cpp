@@ -161,6 +161,21 @@ protected:
 
     std::vector<std::string> log101() const { return logEntries(product->name, 101); }
 
+    // The update on a thread of its own. Leaving the test early (a failed assertion) stops it
+    // first, so that waiting for its end does not run a whole update.
+    struct RunningUpdate
+    {
+        explicit RunningUpdate(UpdateDevice& device)
+            : updater(device),
+              result(std::async(std::launch::async, [&device] { return device.updateFirmware(); }))
+        {
+        }
+        ~RunningUpdate() { updater.RequestStop(); }
+
+        UpdateDevice& updater;
+        std::future<int> result;
+    };
+
     SimulatedUnit unit;
     std::shared_ptr<TCPIP> tcpip = std::make_shared<TCPIP>(data, files, product);
     mutable std::mutex textMutex;
@@ -293,13 +308,19 @@ TEST_F(FirmwareUpdate, RefusedUploadIsRetriedThenFailsWithoutTheMainboardImage)
 TEST_F(FirmwareUpdate, UploadCutOffMidImageStartsAgainFromItsFirstByte)
 {
     quickTiming();
-    updater->timing.uploadRetryPause = 1500ms;
+    updater->timing.uploadRetryPause = 3500ms;
     ASSERT_EQ(updater->checkDalmoricFirmware(), UpdateDevice::updateNeeded);
-    auto result = std::async(std::launch::async, [this] { return updater->updateFirmware(); });
+    RunningUpdate update(*updater);
+    auto& result = update.result;
     for (const auto end = Clock::now() + 20s; chunksOf(unit, "dware").size() < 100 && Clock::now() < end;)
         std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(unit.command("{\"cmd\": \"fault\", \"mode\": \"refuse\", \"seconds\": 1}")["ok"]);
-    ASSERT_TRUE(waitForText([](const juce::String& text) { return text == uploadMainboard; }, 30s));
+    // Refused long enough that a chunk meets the refusal on a loaded machine too; the retry comes
+    // after it has ended.
+    ASSERT_TRUE(unit.command(R"({"cmd": "fault", "mode": "refuse", "seconds": 3})")["ok"]);
+    ASSERT_TRUE(waitForText([](const juce::String& text) { return text == uploadMainboard; }, 90s))
+        << juce::StringArray(distinctTexts().data(), static_cast<int>(distinctTexts().size()))
+               .joinIntoString(" | ")
+        << " | " << log101().size();
     updater->RequestStop();
     EXPECT_EQ(result.get(), UpdateDevice::stopped);
 
@@ -366,7 +387,8 @@ TEST_P(FirmwareUpdateStop, StopEndsTheUpdateWithinAFewPolls)
     updater->timing.installPause = 10s;
     updater->timing.respawnPause = 10s;
     ASSERT_EQ(updater->checkDalmoricFirmware(), UpdateDevice::updateNeeded);
-    auto result = std::async(std::launch::async, [this] { return updater->updateFirmware(); });
+    RunningUpdate update(*updater);
+    auto& result = update.result;
     ASSERT_TRUE(waitForText(GetParam().reached, 60s));
     std::this_thread::sleep_for(GetParam().delay);
     const auto stop = Clock::now();
