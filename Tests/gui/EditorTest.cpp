@@ -603,8 +603,10 @@ TEST_F(EditorTest, OkButtonCases)
         data().deviceFinderRunning = c.searchBefore == searchRunning ? 1 : 0;
         for (int i = 0; i < 4; ++i)
             field(i).setText(c.fields[i]);
-        ok.triggerClick();
-        pump(20);
+        // Pressed at once rather than through the message queue: the processor's own
+        // coordination timer would otherwise take the master role back and clear the
+        // list request before it is read.
+        editor->buttonClicked(&ok);
         EXPECT_EQ(data().GetIp(), c.storedIp) << c.name;
         EXPECT_EQ(log->storedIps.empty() ? "" : log->storedIps.back(), c.storedIp) << c.name;
         EXPECT_EQ(log->searches, c.searches) << c.name;
@@ -612,7 +614,7 @@ TEST_F(EditorTest, OkButtonCases)
         EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
         if (c.focusedField != focusNotChecked)
         {
-            EXPECT_TRUE(field(c.focusedField).hasKeyboardFocus(false)) << c.name;
+            EXPECT_TRUE(waitFor([&] { return field(c.focusedField).hasKeyboardFocus(false); }, 2000)) << c.name;
         }
     }
     data().isMaster = true;
