@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "../Modules/GlobalData/OutsideXml.h"
 #include "../Modules/GlobalData/TextConversions.h"
 
 namespace
@@ -195,7 +196,7 @@ void OndravexProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void OndravexProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto root = getXmlFromBinary(data, sizeInBytes);
+    const auto root = OutsideXml::ReadValuesChunk(data, sizeInBytes);
     if (root == nullptr)
     {
         // Unreadable: the current values are pushed to the unit instead.

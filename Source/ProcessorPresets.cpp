@@ -1,6 +1,10 @@
 // Preset files: the knob and switch values as an XML file that the preset page names.
 #include "PluginProcessor.h"
 
+#include <string_view>
+
+#include "../Modules/GlobalData/OutsideText.h"
+#include "../Modules/GlobalData/OutsideXml.h"
 #include "../Modules/PresetPage/ReplacePresetDialog.h"
 
 namespace
@@ -17,17 +21,17 @@ void writePreset(const juce::XmlElement& root, const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readPresetElement(const std::string& path)
 {
-    const auto name = juce::String::fromUTF8(path.c_str());
+    if (!OutsideText::IsValid(path))
+        return nullptr;
+    const auto name = juce::String::fromUTF8(path.data(), static_cast<int>(path.size()));
     if (!juce::File::isAbsolutePath(name))
         return nullptr;
     const juce::File file(name);
-    if (!file.existsAsFile() || file.getSize() > largestPresetFile)
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || file.getSize() > largestPresetFile || !file.loadFileAsData(bytes))
         return nullptr;
-    const auto text = file.loadFileAsString();
-    const int start = text.indexOf("<Root>");
-    if (start < 0)
-        return nullptr;
-    return juce::parseXML(text.substring(start));
+    return OutsideXml::ReadPreset(
+        std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize()));
 }
 } // namespace
 
