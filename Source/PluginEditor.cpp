@@ -80,8 +80,9 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
     const char* macTexts[] = {"A B", "C D\n", "E F", "G H", "I J", "K L"};
     for (int i = 0; i < 5; ++i)
         newLabel(macLabels, macTexts[i], "macLabel" + juce::String(i));
-    statusLabel.setFont(juce::Font(15.0f).withTypefaceStyle("Regular"));
     statusLabel.setJustificationType(juce::Justification::topLeft);
+    // Display only: where it reaches over the address fields, clicks go through.
+    statusLabel.setInterceptsMouseClicks(false, false);
     statusLabel.setComponentID("statusLabel");
     addAndMakeVisible(statusLabel);
     newLabel(macLabels, macTexts[5], "macLabel5");
@@ -335,7 +336,8 @@ void OndravexEditor::resized()
     homeButton.setBounds(scaledBox(745, 5, 50, 15, s));
     layOutLabels(s);
     updateInfoLabel.setBounds(scaledBox(306, 168, 160, 24, s));
-    statusLabel.setBounds(scaledBox(10, 10, 200, 100, s));
+    // Left of the animation, the editor's whole height: the longest progress text fits.
+    statusLabel.setBounds(scaledBox(10, 2, 330, 141, s));
     presetMain.setScale(s);
     presetMain.setBounds(scaledBox(0, 0, editorWidth, 219, s));
 

@@ -23,6 +23,7 @@
 #include "MyRahmen.h"
 #include "Nadel.h"
 #include "PanelImages.h"
+#include "StatusLabel.h"
 
 class OndravexProcessor;
 class CallHome;
@@ -139,7 +140,7 @@ private:
     juce::Label updateInfoLabel;
     std::vector<std::unique_ptr<juce::Label>> ipDigitLabels;
     std::vector<std::unique_ptr<juce::Label>> macLabels;
-    juce::Label statusLabel;
+    StatusLabel statusLabel{juce::Font(15.0f).withTypefaceStyle("Regular")};
     // One a switch, in the order of ControlMap::switches.
     std::vector<std::unique_ptr<MyImageButton>> switchButtons;
     juce::TextButton presetsButton, homeButton;

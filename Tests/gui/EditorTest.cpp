@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"clipLed", {460, 103, 15, 15}},
                                   {"presetsButton", {745, 5, 50, 15}},
                                   {"loadAnimation", {350, 10, 100, 100}},
-                                  {"statusLabel", {10, 10, 200, 100}},
+                                  {"statusLabel", {10, 2, 330, 141}},
                                   {"updateInfoLabel", {306, 168, 160, 24}},
                                   {"meterFrame", {564, -5, 100, 100}},
                                   {"needle", {614, 21, 1, 37}},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"clipLed", {506, 113, 16, 16}},
                                   {"presetsButton", {819, 5, 55, 16}},
                                   {"loadAnimation", {385, 11, 110, 110}},
-                                  {"statusLabel", {11, 11, 220, 110}},
+                                  {"statusLabel", {11, 2, 363, 155}},
                                   {"updateInfoLabel", {336, 184, 176, 26}},
                                   {"meterFrame", {620, -5, 110, 110}},
                                   {"needle", {675, 23, 1, 40}},
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"bypass", {118, 48, 80, 80}},          {"eqComp", {1046, 174, 80, 80}},
                            {"deactivate", {1354, 192, 90, 90}},    {"clipLed", {920, 206, 30, 30}},
                            {"presetsButton", {1490, 10, 100, 30}}, {"loadAnimation", {700, 20, 200, 200}},
-                           {"statusLabel", {20, 20, 400, 200}},    {"updateInfoLabel", {612, 336, 320, 48}},
+                           {"statusLabel", {20, 4, 660, 282}},     {"updateInfoLabel", {612, 336, 320, 48}},
                            {"meterFrame", {1128, -10, 200, 200}},  {"needle", {1228, 42, 2, 74}},
                            {"hz60", {118, 174, 80, 80}},           {"hz120", {186, 174, 80, 80}},
                            {"homeButton", {1490, 10, 100, 30}},    {"presetMain", {0, 0, 1600, 438}},
@@ -677,6 +677,53 @@ TEST_F(EditorTest, OpenAndCloseFiftyTimesWhileDecodingAndWhileTheUnitStalls)
     pump(100);
 }
 
+// Every glyph of the label's text lies inside the label's text area, and the label inside the
+// editor: nothing of the text is cut off.
+testing::AssertionResult wholeTextShows(juce::Label& label, juce::Component& editor)
+{
+    const auto area = label.getBorderSize().subtractedFrom(label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(label.getFont(), label.getText(), area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), label.getJustificationType(), 1);
+    const auto box = glyphs.getBoundingBox(0, -1, false);
+    if (!label.isVisible() || !editor.getLocalBounds().contains(label.getBounds()) || !area.contains(box))
+        return testing::AssertionFailure()
+               << "text box " << box.toString() << " in " << area.toString() << ", label "
+               << label.getBounds().toString() << " in " << editor.getLocalBounds().toString();
+    return testing::AssertionSuccess();
+}
+
+TEST_F(EditorTest, FirmwarePageShowsTheWholeStatusTextAtEverySize)
+{
+    juce::String pots = "This may take some Time (Sorry)\n\n";
+    for (int bit = 0; bit < 8; ++bit)
+        pots += bit < 3 ? "Pot OK\n" : "Pot UPDATE\n";
+    const juce::String longest = "Upload Display Firmware... OK \n \nInstalling Display Firmware... OK \n \n"
+                                 "Upload Mainboard Firmware... OK \n \nWaiting for respawn... OK \n \n"
+                                 "Device Respawned! \n \nInstalling Pot Firmware";
+    const struct
+    {
+        float size;
+        const char* name;
+    } sizes[] = {{0.0f, "smallest"}, {0.1f, "default"}, {5.0f, "largest"}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.name);
+        data().SetSize(size.size);
+        openEditor();
+        showPage(OndravexEditor::firmwareUpdate);
+        auto& status = dynamic_cast<juce::Label&>(child("statusLabel"));
+        for (const auto& text : {longest, pots})
+        {
+            UpdateDevice::LabelStatus(status)(text);
+            ASSERT_TRUE(waitFor([&] { return status.getText() == text; }));
+            EXPECT_TRUE(wholeTextShows(status, *editor));
+            EXPECT_GE(status.getFont().getHeight(), 12.0f) << "still easy to read";
+        }
+        writeSnapshot(*editor, std::string("page40-pots-") + size.name);
+    }
+}
+
 TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows)
 {
     SimulatedUnit unit("", "127.0.0.2",
@@ -710,11 +757,9 @@ TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows
     EXPECT_FALSE(editor->IsLoadingImages());
     EXPECT_EQ(visibleRow(*editor), "100000000000001100");
     writeSnapshot(*editor, "page40-firmware-update");
-    // The pot lines grow beyond the label: the newest stay in view.
-    ASSERT_TRUE(waitFor(
-        [&]
-        { return status.getText().contains("Pot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE"); },
-        30000));
+    ASSERT_TRUE(
+        waitFor([&] { return status.getText().startsWith("This may take some Time (Sorry)"); }, 30000));
+    EXPECT_TRUE(wholeTextShows(status, *editor));
     writeSnapshot(*editor, "page40-firmware-pots");
     ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 30000));
     EXPECT_EQ(status.getText(), "");
