@@ -579,24 +579,31 @@ void OndravexEditor::ShowDeviceMac()
 void OndravexEditor::connectingStep()
 {
     stepLoadAnimation();
-    if (globalData.deviceSearchPending)
+    if (searchWanted)
     {
-        // The search that was running may have ended before it saw the new request.
-        int idle = 0;
-        const bool unitChoiceWaits = globalData.deviceDialogOpen || globalData.moreThanOneRequest ||
-                                     globalData.chooseDeviceRequest || globalData.oneOtherDeviceRequest ||
-                                     globalData.allOccupiedRequest;
-        if (searchWanted && !unitChoiceWaits &&
-            globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-        {
-            searchWanted = false;
-            startSearch();
-        }
+        startWantedSearch();
         return;
     }
-    searchWanted = false;
+    if (globalData.deviceSearchPending)
+        return;
     SetEditorState(globalData.connected ? mainPage : noUnit);
     globalData.repaintRequest = true;
+}
+
+void OndravexEditor::startWantedSearch()
+{
+    // A dialog of the search that ended is answered first.
+    const bool unitChoiceWaits = globalData.deviceDialogOpen || globalData.moreThanOneRequest ||
+                                 globalData.chooseDeviceRequest || globalData.oneOtherDeviceRequest ||
+                                 globalData.allOccupiedRequest;
+    int idle = 0;
+    if (unitChoiceWaits || !globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+        return;
+    searchWanted = false;
+    // The search that ended may have marked the search done after "OK" asked for this one.
+    globalData.connected = false;
+    globalData.deviceSearchPending = true;
+    startSearch();
 }
 
 void OndravexEditor::refreshPage()
@@ -710,29 +717,29 @@ void OndravexEditor::okClicked()
         globalData.SetIp(entry.address);
         if (services.storeIp)
             services.storeIp(entry.address);
-        int idle = 0;
-        if (!globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-            return; // a search runs: it will find the stored address next time
         SetEditorState(addressTaken);
+        searchNowOrLater();
+    }
+    else if (globalData.isMaster)
+        searchNowOrLater();
+    else
+    {
         globalData.connected = false;
         globalData.deviceSearchPending = true;
-        startSearch();
-        SetEditorState(connecting);
-        return;
+        globalData.ipListRequest = true; // the master sends its list of units
     }
+    SetEditorState(connecting);
+}
+
+void OndravexEditor::searchNowOrLater()
+{
     globalData.connected = false;
     globalData.deviceSearchPending = true;
-    if (globalData.isMaster)
-    {
-        int idle = 0;
-        if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-            startSearch();
-        else
-            searchWanted = true;
-    }
+    int idle = 0;
+    if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+        startSearch();
     else
-        globalData.ipListRequest = true; // the master sends its list of units
-    SetEditorState(connecting);
+        searchWanted = true; // the running search may be past its last look at the new request
 }
 
 void OndravexEditor::startSearch()

@@ -541,14 +541,14 @@ TEST_F(EditorTest, OkButtonCases)
          listNotAsked,
          2,
          focusNotChecked},
-        {"a running search only gets the address",
+        {"a running search: the address waits for the next search",
          {"10", "0", "0", "8"},
          onMaster,
          searchRunning,
          "10.0.0.8",
          0,
          listNotAsked,
-         5,
+         2,
          focusNotChecked},
         {"octet 300 is not taken", {"300", "1", "1", "1"}, onMaster, noSearch, "", 0, listNotAsked, 5, 0},
         {"octet 256 in the third field is not taken",
@@ -614,32 +614,50 @@ TEST_F(EditorTest, OkButtonCases)
         EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
         if (c.focusedField != focusNotChecked)
         {
-            EXPECT_TRUE(waitFor([&] { return field(c.focusedField).hasKeyboardFocus(false); }, 2000)) << c.name;
+            EXPECT_TRUE(waitFor([&] { return field(c.focusedField).hasKeyboardFocus(false); }, 2000))
+                << c.name;
         }
     }
     data().isMaster = true;
 }
 
-TEST_F(EditorTest, EmptyFieldOkWhileASearchEndsSearchesOnceItHasEnded)
+TEST_F(EditorTest, OkWhileASearchRunsSearchesOnceThatSearchHasEnded)
 {
+    const struct
+    {
+        const char* name;
+        const char* fields[4];
+        const char* storedIp;
+    } cases[] = {{"an empty field", {"", "0", "0", "9"}, ""},
+                 {"a whole address", {"10", "0", "0", "9"}, "10.0.0.9"}};
     openEditor();
-    showPage(OndravexEditor::noUnit);
-    data().isMaster = true;
-    data().deviceFinderRunning = 1; // past its last look at the pending flag
-    log->searches = 0;
-    field(0).setText("");
-    dynamic_cast<juce::Button&>(child("okButton0")).triggerClick();
-    pump(20);
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 0);
-    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+    auto& ok = dynamic_cast<juce::Button&>(child("okButton0"));
+    for (const auto& c : cases)
+    {
+        showPage(OndravexEditor::noUnit);
+        data().isMaster = true;
+        data().SetIp("");
+        data().deviceFinderRunning = 1; // past its last look at the pending flag
+        log->searches = 0;
+        for (int i = 0; i < 4; ++i)
+            field(i).setText(c.fields[i]);
+        editor->buttonClicked(&ok);
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 0) << c.name;
+        EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting) << c.name;
+        EXPECT_EQ(data().GetIp(), c.storedIp) << c.name;
 
-    data().deviceFinderRunning = 0;
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 1) << "the request is not lost with the search that ended";
-    EXPECT_EQ(data().deviceFinderRunning, 1);
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 1);
+        // The running search ends after the OK and marks the search done.
+        data().SetDeviceFinderDone();
+        data().deviceFinderRunning = 0;
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 1) << c.name << ": the request is not lost with the search that ended";
+        EXPECT_EQ(data().deviceFinderRunning, 1) << c.name;
+        EXPECT_TRUE(data().deviceSearchPending) << c.name;
+        EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting) << c.name;
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 1) << c.name;
+    }
 }
 
 TEST_F(EditorTest, ProcessorCreatesTheEditorAndTakesHostValuesBackWhenItCloses)
