@@ -191,7 +191,7 @@ void OndravexEditor::addSwitchButtons()
 void OndravexEditor::addKnobAndFields(int i)
 {
     auto& knob = *knobs.emplace_back(std::make_unique<Knob>(i));
-    knob.setRange(0.0, 1.0, 0.01);
+    knob.setRange(0.0, 1.0, processor.GetKnobStep());
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     knob.setValue(processor.GetKnobValue(i), juce::dontSendNotification);
@@ -517,9 +517,12 @@ void OndravexEditor::followModel()
 {
     for (auto& button : switchButtons)
         button->SyncWithModel();
+    const double step = processor.GetKnobStep();
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& knob = *knobs[i];
+        if (knob.getInterval() != step)
+            knob.setRange(0.0, 1.0, step);
         const double value = processor.GetKnobValue(static_cast<int>(i));
         if (!knob.IsDragging() && knob.getValue() != value)
             knob.setValue(value, juce::dontSendNotification);
@@ -550,9 +553,8 @@ void OndravexEditor::applyKnobResolution()
 {
     if (!globalData.knobResolutionChanged.exchange(false))
         return;
-    const double interval = globalData.knobResolution / 10000.0f;
-    for (auto& knob : knobs)
-        knob->setRange(0.0, 1.0, interval);
+    processor.ApplyKnobResolution(globalData.knobResolution);
+    followModel();
 }
 
 void OndravexEditor::ShowDeviceMac()

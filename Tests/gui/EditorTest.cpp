@@ -449,21 +449,16 @@ TEST_F(EditorTest, KnobFollowsProcessorAndHostUnlessDragged)
     EXPECT_NEAR(knob(2).getValue(), 0.9, 1e-6);
 }
 
-TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
+TEST_F(EditorTest, MarkersAndClipLedFollowGlobalData)
 {
     openEditor();
     showPage(OndravexEditor::mainPage);
     data().knobTouched[3] = true;
     data().knobValues[9] = 0.5f;
-    // 50 gives steps of 0.005, not the knobs' own 0.01.
-    data().knobResolution = 50.0f;
-    data().knobResolutionChanged = true;
     editor->timerCallback();
     EXPECT_TRUE(child("marker3").isVisible());
     EXPECT_FALSE(child("marker2").isVisible());
     EXPECT_TRUE(child("clipLed").isVisible());
-    for (int i : {0, 8})
-        EXPECT_FLOAT_EQ(static_cast<float>(knob(i).getInterval()), 0.005f) << "knob " << i;
     writeSnapshot(*editor, "page4-markers");
 
     // At size 0.1 the marker is a red square of side 8 (8.8 truncated).
@@ -477,6 +472,91 @@ TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
     editor->timerCallback();
     EXPECT_FALSE(child("marker3").isVisible());
     EXPECT_FALSE(child("clipLed").isVisible());
+}
+
+// A left-button drag of the knob from its place by dx pixels (250 pixels are the whole range).
+void dragKnob(Knob& knob, float dx)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> start(30.0f, 30.0f);
+    auto at = [&](juce::Point<float> position)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &knob, &knob, now, start, now, 1, position != start);
+    };
+    knob.mouseDown(at(start));
+    knob.mouseDrag(at(start.translated(dx, 0.0f)));
+    knob.mouseUp(at(start.translated(dx, 0.0f)));
+}
+
+TEST_F(EditorTest, AKnobDragLandsOnTheUsersStepAndThatValueIsSentAndStored)
+{
+    SimulatedUnit unit("", "127.0.0.2");
+    ASSERT_TRUE(unit.running());
+    // Knob 1 is the unit's control 3; over 0..1 the unit gets the knob's own value.
+    ASSERT_TRUE(unit.command(R"({"cmd": "group", "index": 3, "value": 0, "max": 1, "min": 0})")["ok"]);
+    auto lastSentKnob1 = [&unit]
+    {
+        juce::String last;
+        for (const auto& path : unit.requestPaths())
+            if (path.startsWith("/knob?3/"))
+                last = path.fromFirstOccurrenceOf("/knob?3/", false, false);
+        return last;
+    };
+    auto storedKnob1 = [this]
+    {
+        juce::MemoryBlock chunk;
+        processor->getStateInformation(chunk);
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+        return xml->getChildByName("Knob1")->getAllSubText();
+    };
+
+    data().SetIp("127.0.0.2");
+    data().ipChangeRequest = true;
+    data().connected = true;
+    openEditor();
+    // Connected: the unit's values are in and the unit has had them back.
+    ASSERT_TRUE(waitFor([&] { return unit.requestPaths().joinIntoString(" ").contains("/knob?"); }));
+
+    struct StepCase
+    {
+        float resolution;
+        double dragTo; // where the mouse leaves the knob before it snaps
+        double landsOn;
+        const char* text; // as sent and as stored
+    };
+    // 0 does not snap; at 250 the 0.025 steps put 0.126 on 0.125, where 0.01 steps gave 0.13.
+    const StepCase cases[] = {{0.0f, 0.12532, 0.12532, "0.12532"},
+                              {1.0f, 0.33337, 0.3334, "0.3334"},
+                              {100.0f, 0.54321, 0.54, "0.54"},
+                              {250.0f, 0.126, 0.125, "0.125"},
+                              {1000.0f, 0.2871, 0.3, "0.3"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("resolution " + std::to_string(static_cast<int>(c.resolution)));
+        showPage(OndravexEditor::mainPage);
+        data().SetKnobResolution(c.resolution);
+        data().knobResolutionChanged = true;
+        editor->timerCallback();
+        const double step = c.resolution / 10000.0f;
+        EXPECT_EQ(knob(1).getInterval(), step);
+
+        dragKnob(knob(1), static_cast<float>((c.dragTo - knob(1).getValue()) * 250.0));
+        const double shown = knob(1).getValue();
+        EXPECT_NEAR(shown, c.landsOn, 1e-6);
+        EXPECT_EQ(processor->GetKnobValue(1), static_cast<float>(shown));
+        EXPECT_TRUE(waitFor([&] { return lastSentKnob1() == c.text; }, 3000)) << lastSentKnob1() << " sent";
+        EXPECT_EQ(storedKnob1(), juce::String(c.text));
+        EXPECT_EQ(processor->getParameter(1), static_cast<float>(shown));
+
+        // A new editor's knobs take the step and the value.
+        editor.reset();
+        openEditor();
+        EXPECT_EQ(knob(1).getInterval(), step);
+        EXPECT_EQ(static_cast<float>(knob(1).getValue()), static_cast<float>(shown));
+    }
 }
 
 TEST_F(EditorTest, AddressFieldsTakeThreeDigitsAndKeepThemAcrossLayout)
