@@ -1,5 +1,5 @@
 // One unit knob: a rotary slider (value 0 to 1) that paints itself from a film strip.
-// The processor owns the knobs so that their values exist while no editor is open.
+// Each editor makes its own knobs: views of the values and the step that the processor holds.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

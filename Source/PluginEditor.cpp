@@ -80,8 +80,9 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
     const char* macTexts[] = {"A B", "C D\n", "E F", "G H", "I J", "K L"};
     for (int i = 0; i < 5; ++i)
         newLabel(macLabels, macTexts[i], "macLabel" + juce::String(i));
-    statusLabel.setFont(juce::Font(15.0f).withTypefaceStyle("Regular"));
     statusLabel.setJustificationType(juce::Justification::topLeft);
+    // Display only: where it reaches over the address fields, clicks go through.
+    statusLabel.setInterceptsMouseClicks(false, false);
     statusLabel.setComponentID("statusLabel");
     addAndMakeVisible(statusLabel);
     newLabel(macLabels, macTexts[5], "macLabel5");
@@ -190,7 +191,7 @@ void OndravexEditor::addSwitchButtons()
 void OndravexEditor::addKnobAndFields(int i)
 {
     auto& knob = *knobs.emplace_back(std::make_unique<Knob>(i));
-    knob.setRange(0.0, 1.0, 0.01);
+    knob.setRange(0.0, 1.0, processor.GetKnobStep());
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     knob.setValue(processor.GetKnobValue(i), juce::dontSendNotification);
@@ -335,7 +336,8 @@ void OndravexEditor::resized()
     homeButton.setBounds(scaledBox(745, 5, 50, 15, s));
     layOutLabels(s);
     updateInfoLabel.setBounds(scaledBox(306, 168, 160, 24, s));
-    statusLabel.setBounds(scaledBox(10, 10, 200, 100, s));
+    // Left of the animation, the editor's whole height: the longest progress text fits.
+    statusLabel.setBounds(scaledBox(10, 2, 330, 141, s));
     presetMain.setScale(s);
     presetMain.setBounds(scaledBox(0, 0, editorWidth, 219, s));
 
@@ -515,9 +517,12 @@ void OndravexEditor::followModel()
 {
     for (auto& button : switchButtons)
         button->SyncWithModel();
+    const double step = processor.GetKnobStep();
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& knob = *knobs[i];
+        if (knob.getInterval() != step)
+            knob.setRange(0.0, 1.0, step);
         const double value = processor.GetKnobValue(static_cast<int>(i));
         if (!knob.IsDragging() && knob.getValue() != value)
             knob.setValue(value, juce::dontSendNotification);
@@ -548,9 +553,8 @@ void OndravexEditor::applyKnobResolution()
 {
     if (!globalData.knobResolutionChanged.exchange(false))
         return;
-    const double interval = globalData.knobResolution / 10000.0f;
-    for (auto& knob : knobs)
-        knob->setRange(0.0, 1.0, interval);
+    processor.ApplyKnobResolution(globalData.knobResolution);
+    followModel();
 }
 
 void OndravexEditor::ShowDeviceMac()
@@ -577,24 +581,31 @@ void OndravexEditor::ShowDeviceMac()
 void OndravexEditor::connectingStep()
 {
     stepLoadAnimation();
-    if (globalData.deviceSearchPending)
+    if (searchWanted)
     {
-        // The search that was running may have ended before it saw the new request.
-        int idle = 0;
-        const bool unitChoiceWaits = globalData.deviceDialogOpen || globalData.moreThanOneRequest ||
-                                     globalData.chooseDeviceRequest || globalData.oneOtherDeviceRequest ||
-                                     globalData.allOccupiedRequest;
-        if (searchWanted && !unitChoiceWaits &&
-            globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-        {
-            searchWanted = false;
-            startSearch();
-        }
+        startWantedSearch();
         return;
     }
-    searchWanted = false;
+    if (globalData.deviceSearchPending)
+        return;
     SetEditorState(globalData.connected ? mainPage : noUnit);
     globalData.repaintRequest = true;
+}
+
+void OndravexEditor::startWantedSearch()
+{
+    // A dialog of the search that ended is answered first.
+    const bool unitChoiceWaits = globalData.deviceDialogOpen || globalData.moreThanOneRequest ||
+                                 globalData.chooseDeviceRequest || globalData.oneOtherDeviceRequest ||
+                                 globalData.allOccupiedRequest;
+    int idle = 0;
+    if (unitChoiceWaits || !globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+        return;
+    searchWanted = false;
+    // The search that ended may have marked the search done after "OK" asked for this one.
+    globalData.connected = false;
+    globalData.deviceSearchPending = true;
+    startSearch();
 }
 
 void OndravexEditor::refreshPage()
@@ -708,29 +719,29 @@ void OndravexEditor::okClicked()
         globalData.SetIp(entry.address);
         if (services.storeIp)
             services.storeIp(entry.address);
-        int idle = 0;
-        if (!globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-            return; // a search runs: it will find the stored address next time
         SetEditorState(addressTaken);
+        searchNowOrLater();
+    }
+    else if (globalData.isMaster)
+        searchNowOrLater();
+    else
+    {
         globalData.connected = false;
         globalData.deviceSearchPending = true;
-        startSearch();
-        SetEditorState(connecting);
-        return;
+        globalData.ipListRequest = true; // the master sends its list of units
     }
+    SetEditorState(connecting);
+}
+
+void OndravexEditor::searchNowOrLater()
+{
     globalData.connected = false;
     globalData.deviceSearchPending = true;
-    if (globalData.isMaster)
-    {
-        int idle = 0;
-        if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
-            startSearch();
-        else
-            searchWanted = true;
-    }
+    int idle = 0;
+    if (globalData.deviceFinderRunning.compare_exchange_strong(idle, 1))
+        startSearch();
     else
-        globalData.ipListRequest = true; // the master sends its list of units
-    SetEditorState(connecting);
+        searchWanted = true; // the running search may be past its last look at the new request
 }
 
 void OndravexEditor::startSearch()

@@ -23,6 +23,7 @@
 #include "MyRahmen.h"
 #include "Nadel.h"
 #include "PanelImages.h"
+#include "StatusLabel.h"
 
 class OndravexProcessor;
 class CallHome;
@@ -105,10 +106,13 @@ private:
     void applyKnobResolution();
     void ShowDeviceMac();
     void connectingStep();
+    void startWantedSearch();
     void refreshPage();
     void applyPageView(const PageView& view);
 
     void okClicked();
+    // Starts the unit search now, or once the running one has ended.
+    void searchNowOrLater();
     void startSearch();
     bool startFirmwareCheck(bool fromLoader);
     // On the worker: the check, and the update when the unit needs one; 1 updated, -5 no unit.
@@ -139,7 +143,7 @@ private:
     juce::Label updateInfoLabel;
     std::vector<std::unique_ptr<juce::Label>> ipDigitLabels;
     std::vector<std::unique_ptr<juce::Label>> macLabels;
-    juce::Label statusLabel;
+    StatusLabel statusLabel{juce::Font(15.0f).withTypefaceStyle("Regular")};
     // One a switch, in the order of ControlMap::switches.
     std::vector<std::unique_ptr<MyImageButton>> switchButtons;
     juce::TextButton presetsButton, homeButton;
@@ -164,7 +168,7 @@ private:
     std::atomic<bool> imagesLoading{false};
     std::atomic<bool> firmwareCheckStarted{false};
     float loadAnimationValue = 0.0f;
-    // "OK" asked for a search while another was ending: started once that one has ended.
+    // "OK" asked for a search while another was running: started once that one has ended.
     bool searchWanted = false;
     // The page whose components were set up last (-1: none yet), and whether the loading screen was.
     int pageShown = -1;

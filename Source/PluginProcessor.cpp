@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -237,14 +238,23 @@ void OndravexProcessor::SetKnobValue(int index, double value)
         storeKnobValue(index, value);
 }
 
+void OndravexProcessor::ApplyKnobResolution(float resolution)
+{
+    const double step = resolution / 10000.0f;
+    knobStep = step > 0.0 ? std::min(step, 1.0) : 0.0;
+    for (int i = 0; i < ControlMap::knobCount; ++i)
+        storeKnobValue(i, knobValues[static_cast<size_t>(i)]);
+}
+
 void OndravexProcessor::storeKnobValue(int index, double value)
 {
-    // The knob's range 0..1 in steps of 0.01, snapped the way a slider with that interval snaps.
-    constexpr double interval = 0.01;
+    // Snapped the way a slider with that interval snaps, so a knob shows exactly this value.
+    const double step = knobStep;
     if (std::isnan(value))
         value = 0.0;
-    const double snapped = interval * std::floor(value / interval + 0.5);
-    knobValues[static_cast<size_t>(index)] = juce::jlimit(0.0, 1.0, snapped);
+    if (step > 0.0)
+        value = step * std::floor(value / step + 0.5);
+    knobValues[static_cast<size_t>(index)] = juce::jlimit(0.0, 1.0, value);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

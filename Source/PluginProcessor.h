@@ -88,8 +88,13 @@ public:
     // A knob's value as the panel shows it (0 to 1), readable from any thread; 0 for an
     // index without a knob. The knob components of an editor are views of these values.
     float GetKnobValue(int index) const;
-    // The user turned a knob on the panel (message thread): snapped to the knob's 0.01 steps.
+    // The user turned a knob on the panel (message thread): snapped to the knob step.
     void SetKnobValue(int index, double value);
+    // The step every knob value snaps to, 0 for none; the editors' knobs take it.
+    double GetKnobStep() const { return knobStep; }
+    // The user's "Poti resolution": the step becomes resolution / 10000 and the stored values
+    // snap to it, so the knobs show what goes to the unit and into the state.
+    void ApplyKnobResolution(float resolution);
     // A restored host state still waits to be pushed to the unit.
     bool IsStateArrived() const { return stateArrived; }
 
@@ -170,6 +175,8 @@ private:
     bool deviceFinderStarted = false;
 
     std::array<std::atomic<double>, ControlMap::knobCount> knobValues{};
+    // Until the user's resolution is applied.
+    std::atomic<double> knobStep{0.01};
 
     // Per control (knobs 0..8, switches 9..12), tick only.
     static constexpr int controlSlots = 20;

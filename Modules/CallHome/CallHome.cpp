@@ -195,9 +195,12 @@ void CallHome::ask(bool manual)
     if (url.empty())
         return;
     const HttpsClient::Reply reply = fetch(url, manual);
-    if (!reply.received || exitRequested())
+    if (exitRequested())
         return;
-    report(UpdateProtocol::readReply(reply.body), reply.body, manual);
+    if (reply.received)
+        report(UpdateProtocol::readReply(reply.body), reply.body, manual);
+    else if (manual)
+        showServerUnavailable(); // the user asked: no answer at all is an answer too
 }
 
 void CallHome::report(const UpdateProtocol::Reply& reply, const std::string& body, bool manual)
@@ -220,7 +223,13 @@ void CallHome::report(const UpdateProtocol::Reply& reply, const std::string& bod
     if (reply.outcome == Outcome::noUpdate)
         showBox(Box::noUpdate, [self](int) { self->logBoxClosed("Delete no update"); });
     else
-        showBox(Box::serverUnavailable, [self](int) { self->logBoxClosed("Delete no update and v3"); });
+        showServerUnavailable();
+}
+
+void CallHome::showServerUnavailable()
+{
+    showBox(Box::serverUnavailable,
+            [self = shared_from_this()](int) { self->logBoxClosed("Delete no update and v3"); });
 }
 
 void CallHome::updateAnswered(int result, const std::string& link)

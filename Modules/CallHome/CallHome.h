@@ -70,6 +70,7 @@ private:
     // On the worker: asks the server and turns the reply into a box (or silence).
     void ask(bool manual);
     void report(const UpdateProtocol::Reply& reply, const std::string& body, bool manual);
+    void showServerUnavailable();
     void updateAnswered(int result, const std::string& link);
     void logBoxClosed(const char* what);
     // The settings folder, made when missing; empty after a failure, whose code goes to result.

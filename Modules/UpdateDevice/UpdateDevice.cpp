@@ -49,17 +49,8 @@ UpdateDevice::StatusText UpdateDevice::LabelStatus(juce::Label& label)
         juce::MessageManager::callAsync(
             [safe, text]
             {
-                auto* shown = safe.getComponent();
-                if (shown == nullptr)
-                    return;
-                // The texts grow line by line: the newest lines stay in view.
-                const auto lineHeight = std::max(1.0f, shown->getFont().getHeight());
-                const int fitting =
-                    std::max(1, static_cast<int>(static_cast<float>(shown->getHeight()) / lineHeight));
-                auto lines = juce::StringArray::fromLines(text);
-                if (lines.size() > fitting)
-                    lines.removeRange(0, lines.size() - fitting);
-                shown->setText(lines.joinIntoString("\n"), juce::dontSendNotification);
+                if (auto* shown = safe.getComponent())
+                    shown->setText(text, juce::dontSendNotification);
             });
     };
 }

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"clipLed", {460, 103, 15, 15}},
                                   {"presetsButton", {745, 5, 50, 15}},
                                   {"loadAnimation", {350, 10, 100, 100}},
-                                  {"statusLabel", {10, 10, 200, 100}},
+                                  {"statusLabel", {10, 2, 330, 141}},
                                   {"updateInfoLabel", {306, 168, 160, 24}},
                                   {"meterFrame", {564, -5, 100, 100}},
                                   {"needle", {614, 21, 1, 37}},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"clipLed", {506, 113, 16, 16}},
                                   {"presetsButton", {819, 5, 55, 16}},
                                   {"loadAnimation", {385, 11, 110, 110}},
-                                  {"statusLabel", {11, 11, 220, 110}},
+                                  {"statusLabel", {11, 2, 363, 155}},
                                   {"updateInfoLabel", {336, 184, 176, 26}},
                                   {"meterFrame", {620, -5, 110, 110}},
                                   {"needle", {675, 23, 1, 40}},
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"bypass", {118, 48, 80, 80}},          {"eqComp", {1046, 174, 80, 80}},
                            {"deactivate", {1354, 192, 90, 90}},    {"clipLed", {920, 206, 30, 30}},
                            {"presetsButton", {1490, 10, 100, 30}}, {"loadAnimation", {700, 20, 200, 200}},
-                           {"statusLabel", {20, 20, 400, 200}},    {"updateInfoLabel", {612, 336, 320, 48}},
+                           {"statusLabel", {20, 4, 660, 282}},     {"updateInfoLabel", {612, 336, 320, 48}},
                            {"meterFrame", {1128, -10, 200, 200}},  {"needle", {1228, 42, 2, 74}},
                            {"hz60", {118, 174, 80, 80}},           {"hz120", {186, 174, 80, 80}},
                            {"homeButton", {1490, 10, 100, 30}},    {"presetMain", {0, 0, 1600, 438}},
@@ -449,21 +449,16 @@ TEST_F(EditorTest, KnobFollowsProcessorAndHostUnlessDragged)
     EXPECT_NEAR(knob(2).getValue(), 0.9, 1e-6);
 }
 
-TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
+TEST_F(EditorTest, MarkersAndClipLedFollowGlobalData)
 {
     openEditor();
     showPage(OndravexEditor::mainPage);
     data().knobTouched[3] = true;
     data().knobValues[9] = 0.5f;
-    // 50 gives steps of 0.005, not the knobs' own 0.01.
-    data().knobResolution = 50.0f;
-    data().knobResolutionChanged = true;
     editor->timerCallback();
     EXPECT_TRUE(child("marker3").isVisible());
     EXPECT_FALSE(child("marker2").isVisible());
     EXPECT_TRUE(child("clipLed").isVisible());
-    for (int i : {0, 8})
-        EXPECT_FLOAT_EQ(static_cast<float>(knob(i).getInterval()), 0.005f) << "knob " << i;
     writeSnapshot(*editor, "page4-markers");
 
     // At size 0.1 the marker is a red square of side 8 (8.8 truncated).
@@ -477,6 +472,91 @@ TEST_F(EditorTest, MarkersClipLedAndResolutionFollowGlobalData)
     editor->timerCallback();
     EXPECT_FALSE(child("marker3").isVisible());
     EXPECT_FALSE(child("clipLed").isVisible());
+}
+
+// A left-button drag of the knob from its place by dx pixels (250 pixels are the whole range).
+void dragKnob(Knob& knob, float dx)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> start(30.0f, 30.0f);
+    auto at = [&](juce::Point<float> position)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &knob, &knob, now, start, now, 1, position != start);
+    };
+    knob.mouseDown(at(start));
+    knob.mouseDrag(at(start.translated(dx, 0.0f)));
+    knob.mouseUp(at(start.translated(dx, 0.0f)));
+}
+
+TEST_F(EditorTest, AKnobDragLandsOnTheUsersStepAndThatValueIsSentAndStored)
+{
+    SimulatedUnit unit("", "127.0.0.2");
+    ASSERT_TRUE(unit.running());
+    // Knob 1 is the unit's control 3; over 0..1 the unit gets the knob's own value.
+    ASSERT_TRUE(unit.command(R"({"cmd": "group", "index": 3, "value": 0, "max": 1, "min": 0})")["ok"]);
+    auto lastSentKnob1 = [&unit]
+    {
+        juce::String last;
+        for (const auto& path : unit.requestPaths())
+            if (path.startsWith("/knob?3/"))
+                last = path.fromFirstOccurrenceOf("/knob?3/", false, false);
+        return last;
+    };
+    auto storedKnob1 = [this]
+    {
+        juce::MemoryBlock chunk;
+        processor->getStateInformation(chunk);
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+        return xml->getChildByName("Knob1")->getAllSubText();
+    };
+
+    data().SetIp("127.0.0.2");
+    data().ipChangeRequest = true;
+    data().connected = true;
+    openEditor();
+    // Connected: the unit's values are in and the unit has had them back.
+    ASSERT_TRUE(waitFor([&] { return unit.requestPaths().joinIntoString(" ").contains("/knob?"); }));
+
+    struct StepCase
+    {
+        float resolution;
+        double dragTo; // where the mouse leaves the knob before it snaps
+        double landsOn;
+        const char* text; // as sent and as stored
+    };
+    // 0 does not snap; at 250 the 0.025 steps put 0.126 on 0.125, where 0.01 steps gave 0.13.
+    const StepCase cases[] = {{0.0f, 0.12532, 0.12532, "0.12532"},
+                              {1.0f, 0.33337, 0.3334, "0.3334"},
+                              {100.0f, 0.54321, 0.54, "0.54"},
+                              {250.0f, 0.126, 0.125, "0.125"},
+                              {1000.0f, 0.2871, 0.3, "0.3"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("resolution " + std::to_string(static_cast<int>(c.resolution)));
+        showPage(OndravexEditor::mainPage);
+        data().SetKnobResolution(c.resolution);
+        data().knobResolutionChanged = true;
+        editor->timerCallback();
+        const double step = c.resolution / 10000.0f;
+        EXPECT_EQ(knob(1).getInterval(), step);
+
+        dragKnob(knob(1), static_cast<float>((c.dragTo - knob(1).getValue()) * 250.0));
+        const double shown = knob(1).getValue();
+        EXPECT_NEAR(shown, c.landsOn, 1e-6);
+        EXPECT_EQ(processor->GetKnobValue(1), static_cast<float>(shown));
+        EXPECT_TRUE(waitFor([&] { return lastSentKnob1() == c.text; }, 3000)) << lastSentKnob1() << " sent";
+        EXPECT_EQ(storedKnob1(), juce::String(c.text));
+        EXPECT_EQ(processor->getParameter(1), static_cast<float>(shown));
+
+        // A new editor's knobs take the step and the value.
+        editor.reset();
+        openEditor();
+        EXPECT_EQ(knob(1).getInterval(), step);
+        EXPECT_EQ(static_cast<float>(knob(1).getValue()), static_cast<float>(shown));
+    }
 }
 
 TEST_F(EditorTest, AddressFieldsTakeThreeDigitsAndKeepThemAcrossLayout)
@@ -541,14 +621,14 @@ TEST_F(EditorTest, OkButtonCases)
          listNotAsked,
          2,
          focusNotChecked},
-        {"a running search only gets the address",
+        {"a running search: the address waits for the next search",
          {"10", "0", "0", "8"},
          onMaster,
          searchRunning,
          "10.0.0.8",
          0,
          listNotAsked,
-         5,
+         2,
          focusNotChecked},
         {"octet 300 is not taken", {"300", "1", "1", "1"}, onMaster, noSearch, "", 0, listNotAsked, 5, 0},
         {"octet 256 in the third field is not taken",
@@ -614,32 +694,50 @@ TEST_F(EditorTest, OkButtonCases)
         EXPECT_EQ(editor->GetEditorState(), c.page) << c.name;
         if (c.focusedField != focusNotChecked)
         {
-            EXPECT_TRUE(waitFor([&] { return field(c.focusedField).hasKeyboardFocus(false); }, 2000)) << c.name;
+            EXPECT_TRUE(waitFor([&] { return field(c.focusedField).hasKeyboardFocus(false); }, 2000))
+                << c.name;
         }
     }
     data().isMaster = true;
 }
 
-TEST_F(EditorTest, EmptyFieldOkWhileASearchEndsSearchesOnceItHasEnded)
+TEST_F(EditorTest, OkWhileASearchRunsSearchesOnceThatSearchHasEnded)
 {
+    const struct
+    {
+        const char* name;
+        const char* fields[4];
+        const char* storedIp;
+    } cases[] = {{"an empty field", {"", "0", "0", "9"}, ""},
+                 {"a whole address", {"10", "0", "0", "9"}, "10.0.0.9"}};
     openEditor();
-    showPage(OndravexEditor::noUnit);
-    data().isMaster = true;
-    data().deviceFinderRunning = 1; // past its last look at the pending flag
-    log->searches = 0;
-    field(0).setText("");
-    dynamic_cast<juce::Button&>(child("okButton0")).triggerClick();
-    pump(20);
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 0);
-    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+    auto& ok = dynamic_cast<juce::Button&>(child("okButton0"));
+    for (const auto& c : cases)
+    {
+        showPage(OndravexEditor::noUnit);
+        data().isMaster = true;
+        data().SetIp("");
+        data().deviceFinderRunning = 1; // past its last look at the pending flag
+        log->searches = 0;
+        for (int i = 0; i < 4; ++i)
+            field(i).setText(c.fields[i]);
+        editor->buttonClicked(&ok);
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 0) << c.name;
+        EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting) << c.name;
+        EXPECT_EQ(data().GetIp(), c.storedIp) << c.name;
 
-    data().deviceFinderRunning = 0;
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 1) << "the request is not lost with the search that ended";
-    EXPECT_EQ(data().deviceFinderRunning, 1);
-    editor->timerCallback();
-    EXPECT_EQ(log->searches, 1);
+        // The running search ends after the OK and marks the search done.
+        data().SetDeviceFinderDone();
+        data().deviceFinderRunning = 0;
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 1) << c.name << ": the request is not lost with the search that ended";
+        EXPECT_EQ(data().deviceFinderRunning, 1) << c.name;
+        EXPECT_TRUE(data().deviceSearchPending) << c.name;
+        EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting) << c.name;
+        editor->timerCallback();
+        EXPECT_EQ(log->searches, 1) << c.name;
+    }
 }
 
 TEST_F(EditorTest, ProcessorCreatesTheEditorAndTakesHostValuesBackWhenItCloses)
@@ -677,6 +775,53 @@ TEST_F(EditorTest, OpenAndCloseFiftyTimesWhileDecodingAndWhileTheUnitStalls)
     pump(100);
 }
 
+// Every glyph of the label's text lies inside the label's text area, and the label inside the
+// editor: nothing of the text is cut off.
+testing::AssertionResult wholeTextShows(juce::Label& label, juce::Component& editor)
+{
+    const auto area = label.getBorderSize().subtractedFrom(label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(label.getFont(), label.getText(), area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), label.getJustificationType(), 1);
+    const auto box = glyphs.getBoundingBox(0, -1, false);
+    if (!label.isVisible() || !editor.getLocalBounds().contains(label.getBounds()) || !area.contains(box))
+        return testing::AssertionFailure()
+               << "text box " << box.toString() << " in " << area.toString() << ", label "
+               << label.getBounds().toString() << " in " << editor.getLocalBounds().toString();
+    return testing::AssertionSuccess();
+}
+
+TEST_F(EditorTest, FirmwarePageShowsTheWholeStatusTextAtEverySize)
+{
+    juce::String pots = "This may take some Time (Sorry)\n\n";
+    for (int bit = 0; bit < 8; ++bit)
+        pots += bit < 3 ? "Pot OK\n" : "Pot UPDATE\n";
+    const juce::String longest = "Upload Display Firmware... OK \n \nInstalling Display Firmware... OK \n \n"
+                                 "Upload Mainboard Firmware... OK \n \nWaiting for respawn... OK \n \n"
+                                 "Device Respawned! \n \nInstalling Pot Firmware";
+    const struct
+    {
+        float size;
+        const char* name;
+    } sizes[] = {{0.0f, "smallest"}, {0.1f, "default"}, {5.0f, "largest"}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.name);
+        data().SetSize(size.size);
+        openEditor();
+        showPage(OndravexEditor::firmwareUpdate);
+        auto& status = dynamic_cast<juce::Label&>(child("statusLabel"));
+        for (const auto& text : {longest, pots})
+        {
+            UpdateDevice::LabelStatus(status)(text);
+            ASSERT_TRUE(waitFor([&] { return status.getText() == text; }));
+            EXPECT_TRUE(wholeTextShows(status, *editor));
+            EXPECT_GE(status.getFont().getHeight(), 12.0f) << "still easy to read";
+        }
+        writeSnapshot(*editor, std::string("page40-pots-") + size.name);
+    }
+}
+
 TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows)
 {
     SimulatedUnit unit("", "127.0.0.2",
@@ -710,11 +855,9 @@ TEST_F(EditorTest, OldUnitFirmwareIsUpdatedOnTheFirmwarePageThenTheMainPageShows
     EXPECT_FALSE(editor->IsLoadingImages());
     EXPECT_EQ(visibleRow(*editor), "100000000000001100");
     writeSnapshot(*editor, "page40-firmware-update");
-    // The pot lines grow beyond the label: the newest stay in view.
-    ASSERT_TRUE(waitFor(
-        [&]
-        { return status.getText().contains("Pot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE\nPot UPDATE"); },
-        30000));
+    ASSERT_TRUE(
+        waitFor([&] { return status.getText().startsWith("This may take some Time (Sorry)"); }, 30000));
+    EXPECT_TRUE(wholeTextShows(status, *editor));
     writeSnapshot(*editor, "page40-firmware-pots");
     ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 30000));
     EXPECT_EQ(status.getText(), "");

@@ -143,7 +143,7 @@ protected:
             check->fetch = [this](const std::string&, bool post)
             {
                 ++(post ? posts : gets);
-                return HttpsClient::Reply{true, 200, R"({"id":7,"update":true,"link":"/dl/page"})"};
+                return reply;
             };
             check->openPage = [this](const std::string& page)
             {
@@ -159,6 +159,8 @@ protected:
     std::unique_ptr<OndravexProcessor> processor = std::make_unique<OndravexProcessor>();
     std::shared_ptr<ProductDescription> checkProduct = std::make_shared<ProductDescription>();
     std::shared_ptr<GlobalData> checkData = std::make_shared<GlobalData>(*checkProduct);
+    // Set before the editor opens; its checks read it on their workers.
+    HttpsClient::Reply reply{true, 200, R"({"id":7,"update":true,"link":"/dl/page"})"};
     std::atomic<int> gets{0}, posts{0};
     std::vector<std::string> opened;
 };
@@ -209,5 +211,21 @@ TEST_F(EditorUpdateCheckTest, SearchForUpdateWithoutUnitAsksForOne)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getName(), "No unit connected");
     EXPECT_EQ(gets + posts, 0);
+}
+TEST_F(EditorUpdateCheckTest, SearchForUpdateWithoutReplySaysTheServerIsUnavailable)
+{
+    checkData->SetSerial("12345678");
+    reply = {}; // no network, a time-out or a server that is down
+    auto editor = std::make_unique<OndravexEditor>(*processor, services());
+    ASSERT_TRUE(waitFor([this] { return gets == 1; }));
+    EXPECT_FALSE(waitFor([] { return !openBoxes().empty(); }, 300)) << "the automatic check stays silent";
+
+    editor->SearchForUpdate();
+    auto* box = waitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(box->getName(), "Server is unavailable");
+    press(*box, juce::KeyPress::returnKey);
+    EXPECT_TRUE(waitFor([] { return openBoxes().empty(); }));
 }
 } // namespace

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include "Modules/CallHome/CallHome.h"
 #include "Modules/GlobalData/GlobalData.h"
 #include "Modules/GlobalData/ProductDescription.h"
-#include "Modules/GlobalData/WorkerThreads.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -375,6 +373,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {true, 200, noUpdateBody},
                                  CallHome::Box::noUpdate,
                                  {"0:::Delete no update", "0:::Delete no update done"}},
+                      ManualCase{"NoReply",
+                                 {false, 0, ""},
+                                 CallHome::Box::serverUnavailable,
+                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
                       ManualCase{"NotFound",
                                  {true, 404, "Error 404"},
                                  CallHome::Box::serverUnavailable,
@@ -388,20 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  CallHome::Box::serverUnavailable,
                                  {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}}),
     [](const auto& test) { return std::string(test.param.name); });
-
-TEST_F(CallHomeTest, ManualCheckWithoutReplyShowsNothing)
-{
-    data->SetSerial("12345678");
-    outside->reply = {false, 0, ""};
-    auto check = newCheck();
-    check->ManuelUpdate();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (WorkerThreads::running() > 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::lock_guard<std::mutex> lock(outside->mutex);
-    EXPECT_EQ(outside->requests.size(), 1u);
-    EXPECT_TRUE(outside->boxes.empty());
-}
 
 TEST_F(CallHomeTest, ManualCheckWithTooShortSerialSendsNothingAndAsksForAUnit)
 {

@@ -205,11 +205,6 @@ TEST_F(MousePopUpMenueTest, SearchForUpdateRunsTheUpdateCheckOnce)
 {
     menu.MenuChosen(MousePopUpMenue::searchForUpdateItem);
     EXPECT_EQ(updateChecks, 1);
-
-    // Until the check is wired in, the item does nothing.
-    MousePopUpMenue unwired(&data, &product, windows);
-    unwired.MenuChosen(MousePopUpMenue::searchForUpdateItem);
-    EXPECT_EQ(updateChecks, 1);
 }
 
 TEST(DeviceSettingsTest, BrightnessOpensInWholeStepsWithinTheUnitsBounds)

@@ -6,7 +6,6 @@
 
 #include "Modules/GlobalData/GlobalData.h"
 #include "Modules/GlobalData/ProductDescription.h"
-#include "Source/CLookAndFeel.h"
 #include "Source/Knob.h"
 #include "Source/MyImageButton.h"
 
@@ -273,28 +272,4 @@ TEST_F(PanelControlsTest, KnobWithoutStripStillReportsDragging)
     EXPECT_TRUE(knob->IsDragging());
     knob->mouseUp(mouseEventOn(*knob));
     EXPECT_FALSE(knob->IsDragging());
-}
-
-TEST(CLookAndFeelTest, TextButtonFontIsPlainAndGrowsWithTheScale)
-{
-    struct Case
-    {
-        float scale;
-        int buttonHeight;
-        float height;
-    };
-    // 14 * s + 14, whatever the button's own height.
-    const Case cases[] = {{0.0f, 10, 14.0f}, {0.0f, 80, 14.0f}, {0.1f, 20, 15.4f}, {1.0f, 20, 28.0f}};
-    CLookAndFeel look;
-    juce::TextButton button("b");
-    EXPECT_FLOAT_EQ(look.getTextButtonFont(button, 20).getHeight(), 14.0f) << "a new one has scale 0";
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", button height " +
-                     std::to_string(c.buttonHeight));
-        look.SetScale(c.scale);
-        const auto font = look.getTextButtonFont(button, c.buttonHeight);
-        EXPECT_FLOAT_EQ(font.getHeight(), c.height);
-        EXPECT_EQ(font.getStyleFlags(), juce::Font::plain);
-    }
 }

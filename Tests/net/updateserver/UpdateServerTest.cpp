@@ -140,7 +140,7 @@ TEST_F(UpdateServerTest, CertificateFromAnotherAuthorityIsRefused)
     ASSERT_TRUE(waitForManualCheck());
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(received, std::vector<bool>{false});
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes, std::vector<CallHome::Box>{CallHome::Box::serverUnavailable});
     EXPECT_TRUE(newRequests().empty()) << "the handshake fails before a request is sent";
 }
 
@@ -150,7 +150,7 @@ TEST_F(UpdateServerTest, RedirectToPlainHttpIsNotFollowed)
     ASSERT_TRUE(waitForManualCheck());
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(received, std::vector<bool>{false});
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes, std::vector<CallHome::Box>{CallHome::Box::serverUnavailable});
     EXPECT_EQ(newRequests(), std::vector<std::string>{"POST /Plugin/Linux/REDIR/1_3_6"});
 }
 
@@ -170,5 +170,6 @@ TEST_F(UpdateServerTest, ExitRequestEndsAStalledRequestWithinASecond)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LT(std::chrono::steady_clock::now() - exitAt, std::chrono::seconds(1));
     EXPECT_EQ(received, std::vector<bool>{false});
+    EXPECT_TRUE(boxes.empty()) << "a plug-in on its way out shows nothing";
 }
 } // namespace
