@@ -87,8 +87,7 @@ void UnitLink::receiveLoop()
         const auto start = std::chrono::steady_clock::now();
         const std::string text = broadcast->ReceiveFromDevice();
         // A busy or unknown port returns at once: the window still lasts its full time.
-        if (text.empty() && std::chrono::steady_clock::now() - start < receiveWindow / 2 &&
-            !finishWindow(start))
+        if (text.empty() && !finishWindow(start))
             break;
         if (stopped || globalData->pleaseExit)
             break;
