@@ -272,12 +272,12 @@ TEST_F(UnitExchange, RangesComeFromInfoWhenNoDatagramsArriveAndSilenceKeepsTheCo
     // A unit that only stops sending is probed again and again, and stays in use.
     ASSERT_TRUE(tickUntil([&] { return probes() >= probesBefore + 2; }, 5s));
     EXPECT_TRUE(data.connected);
-    EXPECT_EQ(data.requestedPage, 1);
+    EXPECT_FALSE(data.unitLostRequest);
 
-    // A unit that no longer accepts connections is gone.
+    // A unit that no longer accepts connections is gone: an open editor is asked to show it.
     command("{\"cmd\": \"reboot\", \"seconds\": 60}");
     ASSERT_TRUE(tickUntil([&] { return !data.connected; }, 5s));
-    EXPECT_EQ(data.requestedPage, 5);
+    EXPECT_TRUE(data.unitLostRequest);
     EXPECT_TRUE(data.repaintRequest);
     EXPECT_EQ(sentPaths(), juce::StringArray());
 }
