@@ -57,6 +57,9 @@ OndravexEditor::OndravexEditor(OndravexProcessor& owner, UnitServices unitServic
 {
     // Set before anything can look at it: the loading screen shows until the pictures are in.
     imagesLoading = true;
+    globalData.requestedPage = state.load();
+    // A loss before this editor opened is no change it shows: its first page follows `connected`.
+    globalData.unitLostRequest = false;
 
     needle.setComponentID("needle");
     addAndMakeVisible(needle);
@@ -467,6 +470,7 @@ void OndravexEditor::timerCallback()
         resized();
     openRequestedDialogs();
     syncKnobs();
+    showUnitLost();
     switch (state)
     {
     case connecting:
@@ -484,6 +488,13 @@ void OndravexEditor::timerCallback()
         break;
     }
     refreshPage();
+}
+
+void OndravexEditor::showUnitLost()
+{
+    // Only the main page gives way to the no-unit page; on any other page nothing changes.
+    if (globalData.unitLostRequest.exchange(false) && state == mainPage && !globalData.connected)
+        SetEditorState(noUnit);
 }
 
 void OndravexEditor::turnNeedle()

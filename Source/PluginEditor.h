@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../Modules/GlobalData/EditorPages.h"
 #include "../Modules/MouseMenue/MousePopUpMenue.h"
 #include "../Modules/PresetPage/PresetMain.h"
 #include "CLookAndFeel.h"
@@ -32,20 +33,12 @@ class GlobalData;
 class UpdateDevice;
 class ProductDescription;
 
-class OndravexEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::Button::Listener
+class OndravexEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer,
+                       public juce::Button::Listener,
+                       public EditorPages
 {
 public:
-    enum Page
-    {
-        noPage = 0,
-        addressTaken = 1,
-        connecting = 2,
-        mainPage = 4,
-        noUnit = 5,
-        presetPage = 30,
-        firmwareUpdate = 40
-    };
-
     // Everything the editor asks of the world outside the process; tests replace them.
     struct UnitServices
     {
@@ -102,6 +95,7 @@ private:
     void enableControls(bool enabled);
     void followModel();
     void syncKnobs();
+    void showUnitLost();
     void showMarkers();
     void applyKnobResolution();
     void ShowDeviceMac();
@@ -161,8 +155,8 @@ private:
     PanelImages::Pictures pictures;
     juce::Image scaledFront, scaledGreyFront;
 
-    // Shared with nothing but the message thread now; atomics because the checks and the
-    // picture loader report back to them.
+    // Message thread only: the picture loader, the firmware check and the unit's link report
+    // through the message queue or GlobalData. GlobalData::requestedPage mirrors the page.
     std::atomic<int> state{noPage};
     std::atomic<bool> repaintAll{false};
     std::atomic<bool> imagesLoading{false};

@@ -10,9 +10,7 @@
 
 namespace
 {
-constexpr int missedPollsBeforeProbe = 10;
 constexpr int rangeWindows = 11;
-constexpr int noUnitPage = 5;
 } // namespace
 
 UnitLink::UnitLink(std::shared_ptr<GlobalData> data, std::shared_ptr<TCPIP> client,
@@ -87,8 +85,7 @@ void UnitLink::receiveLoop()
         const auto start = std::chrono::steady_clock::now();
         const std::string text = broadcast->ReceiveFromDevice();
         // A busy or unknown port returns at once: the window still lasts its full time.
-        if (text.empty() && std::chrono::steady_clock::now() - start < receiveWindow / 2 &&
-            !finishWindow(start))
+        if (text.empty() && !finishWindow(start))
             break;
         if (stopped || globalData->pleaseExit)
             break;
@@ -105,13 +102,14 @@ void UnitLink::TakeWindow(const std::string& text)
     else
         ++missedPolls;
 
-    if (missedPolls <= missedPollsBeforeProbe)
+    if (missedPolls <= missedWindowsBeforeProbe)
         return;
     if (tcpip->ProbeConnect() <= 0 && !globalData->pleaseExit)
     {
-        globalData->requestedPage = noUnitPage;
         globalData->repaintRequest = true;
         globalData->connected = false;
+        // The page is the editor's to change, on the message thread.
+        globalData->unitLostRequest = true;
     }
     missedPolls = 0;
 }

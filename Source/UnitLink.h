@@ -35,8 +35,9 @@ public:
 
     // The receiver listens while this is on (the unit is connected) and frees the port while off.
     void SetReceiving(bool on);
-    // The result of one receive window: a datagram is parsed; after more than ten empty
-    // windows a reachability probe, and a unit that does not answer counts as lost.
+    // The result of one receive window: a datagram is parsed; after more than
+    // missedWindowsBeforeProbe empty windows a reachability probe, and a unit that does not
+    // answer counts as lost (GlobalData::unitLostRequest).
     void TakeWindow(const std::string& text);
     // Asks for the unit's ranges: unless a datagram brings them within eleven receive
     // windows, "/info" is fetched. Repeated calls while waiting do nothing more.
@@ -64,8 +65,10 @@ public:
 
     DeviceValues values;
 
-    // One receive window of the receiver: a time-out without a datagram counts as missed.
+    // One receive window of the receiver; it ends by time, and a window without a datagram
+    // from the unit counts as missed.
     static constexpr auto receiveWindow = std::chrono::milliseconds(50);
+    static constexpr int missedWindowsBeforeProbe = 10;
 
 private:
     void enqueue(std::function<void()> job);

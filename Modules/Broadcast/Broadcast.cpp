@@ -1,5 +1,6 @@
 #include "Broadcast.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -156,11 +157,33 @@ std::string Broadcast::ReceiveFromDevice()
     if (socket == nullptr)
         return {};
 
-    char buffer[deviceDatagramBytes + 1] = {};
-    const auto received = socket->receive(buffer, deviceDatagramBytes);
-    if (received.size <= 0 || received.truncated || received.sender != globalData->GetIp())
+    // Another sender's datagram, or a cut one, is dropped and the wait goes on: only the
+    // window's time ends it, so a busy port never delays the unit's own datagrams.
+    const std::string unit = globalData->GetIp();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceReceiveTimeoutMs);
+    std::string text;
+    while (text.empty() && waitForDatagram(*socket, deadline))
+        text = takeUnitDatagram(*socket, unit);
+    return text;
+}
+
+bool Broadcast::waitForDatagram(UdpSocket& socket, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 && !deviceReceiveStopped &&
+           socket.waitReadable(static_cast<int>(left)) == UdpSocket::Wait::readable && !deviceReceiveStopped;
+}
+
+std::string Broadcast::takeUnitDatagram(UdpSocket& socket, const std::string& unit)
+{
+    char buffer[deviceDatagramBytes];
+    const auto received = socket.receive(buffer, sizeof(buffer));
+    if (received.size <= 0 || received.truncated || received.sender != unit)
         return {};
-    return std::string(buffer);
+    const std::string text(buffer, static_cast<std::size_t>(received.size));
+    return text.substr(0, text.find('\0'));
 }
 
 UdpSocket* Broadcast::deviceSocketFor(int port)

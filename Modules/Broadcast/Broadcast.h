@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,10 +28,11 @@ public:
     // The sweep on one interface (broadcast address in host byte order): 10 socket set-up
     // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
     int BroadcastOnInterface(std::uint32_t broadcastAddress);
-    // One datagram from the unit in use on the device port, or empty (time-out, other
-    // sender, oversize, port busy). The port stays bound between calls (datagrams that
-    // arrive between two calls wait in the socket) and is bound anew when the port changes.
-    // One thread at a time receives.
+    // The first datagram from the unit in use on the device port within one receive window
+    // (about 50 ms), or empty (none came, port busy). Datagrams from other senders and
+    // oversize ones are dropped without ending the window. The port stays bound between
+    // calls (datagrams that arrive between two calls wait in the socket) and is bound anew
+    // when the port changes. One thread at a time receives.
     std::string ReceiveFromDevice();
     // Frees the device port; the next receive binds it again.
     void CloseDeviceSocket();
@@ -54,6 +56,10 @@ private:
     void recordReply(const std::string& name, const std::string& sender);
     // The bound device socket for port, bound now if needed; null when the port is busy.
     UdpSocket* deviceSocketFor(int port);
+    // Waits until a datagram waits in the socket; false at the deadline or once stopped.
+    bool waitForDatagram(UdpSocket& socket, std::chrono::steady_clock::time_point deadline);
+    // Reads one datagram: its text when it is the unit's and whole, else empty.
+    static std::string takeUnitDatagram(UdpSocket& socket, const std::string& unit);
 
     const std::string deviceName;
     const std::shared_ptr<GlobalData> globalData;

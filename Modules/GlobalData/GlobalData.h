@@ -95,7 +95,10 @@ public:
     std::string GetFoundDeviceName(int i) const { return getEntry(foundDeviceNames, i); }
 
     // Editor requests and display values.
+    // The page the editor shows (EditorPages::Page); only the editor writes it.
     std::atomic<int> requestedPage{1};
+    // The unit stopped answering: an editor on the main page turns to the no-unit page.
+    std::atomic<bool> unitLostRequest{false};
     std::atomic<bool> repaintRequest{false};
     std::atomic<bool> layoutRequest{false};
     std::atomic<bool> resizeRequest{false};

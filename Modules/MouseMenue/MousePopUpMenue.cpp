@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../GlobalData/EditorPages.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/Ipv4Text.h"
 #include "../GlobalData/ProductDescription.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-// The editor's preset page, on which the menu stays closed.
-constexpr int presetPage = 30;
 const char* const logDevice = "Dalmoricon";
 } // namespace
 
@@ -27,7 +26,8 @@ MousePopUpMenue::~MousePopUpMenue() = default;
 
 void MousePopUpMenue::mouseDown(const juce::MouseEvent& event)
 {
-    if (!event.mods.isRightButtonDown() || globalData->requestedPage == presetPage)
+    // The menu stays closed on the preset page.
+    if (!event.mods.isRightButtonDown() || globalData->requestedPage == EditorPages::presetPage)
         return;
     juce::WeakReference<MousePopUpMenue> self(this);
     BuildMenu().showMenuAsync(juce::PopupMenu::Options(),

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -101,6 +102,18 @@ protected:
         if (found == nullptr)
             throw std::runtime_error(("no child " + id).toStdString());
         return *found;
+    }
+
+    // Connects the processor to the unit as a finished search does, and waits until the unit's
+    // value of knob 1 (group 3, value of 100) is in.
+    void connectTo(SimulatedUnit& unit, int knob1Value)
+    {
+        unit.command("{\"cmd\": \"group\", \"index\": 3, \"value\": " + juce::String(knob1Value) + "}");
+        data().SetIp(unit.address);
+        data().ipChangeRequest = true;
+        data().connected = true;
+        ASSERT_TRUE(waitFor([this, knob1Value]
+                            { return std::abs(processor->GetKnobValue(1) - knob1Value / 100.0f) < 1e-6f; }));
     }
 
     Knob& knob(int i) { return dynamic_cast<Knob&>(child("knob" + juce::String(i))); }
@@ -341,6 +354,83 @@ TEST_F(EditorTest, TickTransitions)
         editor->timerCallback();
         EXPECT_EQ(editor->GetEditorState(), c.pageAfter) << c.name;
     }
+}
+
+// A unit counts as lost after more than missedWindowsBeforeProbe empty receive windows and a
+// refused probe; the editor's next tick shows it. The rest is room for a loaded machine.
+constexpr auto unitLostBound =
+    UnitLink::receiveWindow * (UnitLink::missedWindowsBeforeProbe + 1) + std::chrono::milliseconds(1000);
+
+TEST_F(EditorTest, ALostUnitTurnsOnlyTheMainPageToTheNoUnitPage)
+{
+    struct LostCase
+    {
+        const char* name;
+        int page;
+        int pageAfter;
+        const char* visible; // after the loss, as in PageShowsItsComponentsOnly
+        const char* snapshot;
+    };
+    const LostCase cases[] = {
+        {"main page", OndravexEditor::mainPage, OndravexEditor::noUnit, "000000000110100000",
+         "page5-unit-lost"},
+        {"preset page", OndravexEditor::presetPage, OndravexEditor::presetPage, "000000001000000000",
+         nullptr},
+    };
+    int knob1Value = 20;
+    for (const auto& c : cases)
+    {
+        SimulatedUnit unit("", "127.0.0.2");
+        ASSERT_TRUE(unit.running()) << c.name;
+        connectTo(unit, knob1Value += 10);
+        openEditor();
+        ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }))
+            << c.name;
+        showPage(c.page);
+
+        unit.command("{\"cmd\": \"reboot\", \"seconds\": 60}");
+        const auto stopped = Clock::now();
+        ASSERT_TRUE(waitFor([&] { return !data().connected && editor->GetEditorState() == c.pageAfter; }))
+            << c.name;
+        EXPECT_LT(Clock::now() - stopped, unitLostBound) << c.name;
+        pump(200); // later ticks change nothing more
+        EXPECT_EQ(editor->GetEditorState(), c.pageAfter) << c.name;
+        EXPECT_EQ(data().requestedPage, c.pageAfter) << c.name;
+        EXPECT_EQ(visibleRow(*editor), c.visible) << c.name;
+        if (c.snapshot != nullptr)
+            writeSnapshot(*editor, c.snapshot);
+        editor.reset();
+    }
+}
+
+TEST_F(EditorTest, AfterALostUnitTheAddressTypedOnTheNoUnitPageBringsTheFrontPanelBack)
+{
+    SimulatedUnit unit("", "127.0.0.2");
+    ASSERT_TRUE(unit.running());
+    connectTo(unit, 40);
+    // The processor's own editor: its search, address store and firmware check are the real ones.
+    editor.reset(dynamic_cast<OndravexEditor*>(processor->createEditor()));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitFor(
+        [this] { return !editor->IsLoadingImages() && editor->GetEditorState() == OndravexEditor::mainPage; },
+        picturesDecodeMs));
+
+    unit.command("{\"cmd\": \"reboot\", \"seconds\": 3}");
+    ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::noUnit; }));
+    ASSERT_TRUE(waitFor([&] { return !static_cast<bool>(unit.command("{\"cmd\": \"get\"}")["rebooting"]); }));
+
+    const char* octets[] = {"127", "0", "0", "2"};
+    for (int i = 0; i < 4; ++i)
+        field(i).setText(octets[i]);
+    editor->buttonClicked(&dynamic_cast<juce::Button&>(child("okButton0")));
+    EXPECT_EQ(editor->GetEditorState(), OndravexEditor::connecting);
+    ASSERT_TRUE(waitFor([this] { return editor->GetEditorState() == OndravexEditor::mainPage; }, 20000));
+    EXPECT_TRUE(data().connected);
+    EXPECT_EQ(data().requestedPage, OndravexEditor::mainPage);
+
+    // The unit's own changes reach the panel again.
+    unit.command("{\"cmd\": \"group\", \"index\": 3, \"value\": 80, \"changed\": 1}");
+    EXPECT_TRUE(waitFor([this] { return std::abs(knob(1).getValue() - 0.8) < 1e-6; }, 5000));
 }
 
 TEST_F(EditorTest, DeactivateDisablesAndGreysWithoutChangingThePage)

@@ -590,39 +590,64 @@ juce::Image onScreen(const juce::Component& component)
     return picture;
 }
 
-// Mean luminance (0-1) of an area of a picture, and its brightest pixel.
-std::pair<double, double> luminanceOf(const juce::Image& picture, juce::Rectangle<int> area)
+// Luminance (0-1) of an area of a picture: its mean, its brightest and its darkest pixel.
+struct Luminance
 {
-    double sum = 0.0, brightest = 0.0;
+    double mean = 0.0, brightest = 0.0, darkest = 1.0;
+};
+
+Luminance luminanceOf(const juce::Image& picture, juce::Rectangle<int> area)
+{
+    Luminance result;
+    double sum = 0.0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const double value = picture.getPixelAt(x, y).getPerceivedBrightness();
             sum += value;
-            brightest = std::max(brightest, value);
+            result.brightest = std::max(result.brightest, value);
+            result.darkest = std::min(result.darkest, value);
         }
-    return {sum / std::max(1, area.getWidth() * area.getHeight()), brightest};
+    result.mean = sum / std::max(1, area.getWidth() * area.getHeight());
+    return result;
 }
 
-// How light the editor's picture is overall and where the product's name is printed.
+// How light the editor's picture is overall, where the product's name is printed and where the
+// no-unit page has its address fields.
 struct Look
 {
     double mean = 0.0;
     double nameBrightest = 0.0;
+    double fieldsDarkest = 0.0;
 
     explicit Look(const juce::Image& picture)
     {
         const auto whole = picture.getBounds();
-        mean = luminanceOf(picture, whole).first;
+        mean = luminanceOf(picture, whole).mean;
         nameBrightest =
             luminanceOf(picture, whole.getProportion(juce::Rectangle<float>(0.84f, 0.18f, 0.13f, 0.2f)))
-                .second;
+                .brightest;
+        fieldsDarkest =
+            luminanceOf(picture, whole.getProportion(juce::Rectangle<float>(0.3f, 0.8f, 0.45f, 0.17f)))
+                .darkest;
     }
 
     juce::String figures() const
     {
-        return juce::String::formatted("mean luminance %.2f, brightest of the name %.2f", mean,
-                                       nameBrightest);
+        return juce::String::formatted(
+            "mean luminance %.2f, brightest of the name %.2f, darkest of the fields %.2f", mean,
+            nameBrightest, fieldsDarkest);
+    }
+
+    // Why this is not the no-unit page, empty when it is. That page is white, with the address
+    // fields and their "OK" in its lower part, where the connecting and loading pages show nothing.
+    juce::String notTheNoUnitPage() const
+    {
+        if (mean < 0.6)
+            return "not mostly light, " + figures();
+        if (fieldsDarkest > 0.5)
+            return "no address fields, " + figures();
+        return {};
     }
 
     // Why this is not the unit's front panel, empty when it is. The panel is dark brushed metal with
@@ -647,25 +672,76 @@ bool writePng(const juce::Image& picture, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(picture, out);
 }
 
+// The picture of a page for review: the given file when the page showed, else the same name with
+// "-failed" added. Only this run's picture stays.
+class PagePicture
+{
+public:
+    explicit PagePicture(const juce::File& file)
+        : shown(file), failed(file.getSiblingFile(file.getFileNameWithoutExtension() + "-failed.png"))
+    {
+        shown.deleteFile();
+        failed.deleteFile();
+    }
+
+    bool write(const juce::Image& picture, bool pageShowed) const
+    {
+        const auto& file = pageShowed ? shown : failed;
+        return (picture.isValid() && writePng(picture, file)) ||
+               fail("could not write " + file.getFullPathName());
+    }
+
+private:
+    juce::File shown, failed;
+};
+
+// Looks at the editor on the screen until judge finds nothing against the page or the time is up;
+// returns the last verdict (empty: the page shows) and leaves the last look in picture.
+juce::String watchScreen(const juce::Component& editor, juce::String (Look::*judge)() const,
+                         Clock::time_point until, juce::Image& picture)
+{
+    juce::String verdict;
+    do
+    {
+        pump(100);
+        picture = onScreen(editor);
+        verdict = picture.isValid() ? (Look(picture).*judge)() : "the editor is not wholly on the screen";
+    } while (verdict.isNotEmpty() && Clock::now() < until);
+    return verdict;
+}
+
+// After the front panel the driver stops the unit: the no-unit page must show within lostMs.
+// Prints "NOUNIT <Unix time> <figures>".
+bool checkLostUnit(const juce::Component& editor, const PagePicture& page, int lostMs)
+{
+    juce::Image picture;
+    const auto verdict = watchScreen(editor, &Look::notTheNoUnitPage,
+                                     Clock::now() + std::chrono::milliseconds(lostMs), picture);
+    if (verdict.isEmpty())
+        printLine("NOUNIT %.6f %s", unixSeconds(), Look(picture).figures().toRawUTF8());
+    const bool written = page.write(picture, verdict.isEmpty());
+    if (verdict.isNotEmpty())
+        return fail("no no-unit page within " + juce::String(lostMs) + " ms: " + verdict);
+    return written;
+}
+
 // One instance talks to its unit for settleMs, then its editor opens in a top-level window, as a
 // host shows it, and must show the front panel within timeoutMs (judged from the screen). The
-// picture goes to the given PNG file ("-failed" added when the panel did not show); then the
-// editor closes and the instance goes, each within closeMs. Prints "OPEN <Unix time>",
-// "MAIN <s after opening> <figures>" and "CLOSE <s> DESTROY <s>".
-//   editor <PNG file> [settle ms] [timeout ms] [close ms]
+// picture goes to the given PNG file ("-failed" added when the panel did not show). With a second
+// PNG file, the host then waits up to lostMs for the no-unit page (the driver stops the unit once
+// it reads "MAIN"). Then the editor closes and the instance goes, each within closeMs. Prints
+// "OPEN <Unix time>", "MAIN <s after opening> <figures>", "NOUNIT ..." and "CLOSE <s> DESTROY <s>".
+//   editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost ms]
 bool checkEditor(Host& host, const juce::StringArray& args)
 {
     if (args.isEmpty())
         return fail("no file for the picture");
-    const juce::File snapshot(args[0]);
-    const auto failedSnapshot =
-        snapshot.getSiblingFile(snapshot.getFileNameWithoutExtension() + "-failed.png");
-    // Only this run's picture stays for review.
-    snapshot.deleteFile();
-    failedSnapshot.deleteFile();
+    const PagePicture mainPage{juce::File(args[0])};
     const int settleMs = intArgument(args, 1, 3000);
     const int timeoutMs = intArgument(args, 2, 20000);
     const double closeSeconds = intArgument(args, 3, 1000) / 1000.0;
+    const auto noUnitPage = args.size() > 4 ? std::make_unique<PagePicture>(juce::File(args[4])) : nullptr;
+    const int lostMs = intArgument(args, 5, 10000);
     auto plugin = host.create();
     if (plugin == nullptr)
         return fail("no instance");
@@ -682,18 +758,15 @@ bool checkEditor(Host& host, const juce::StringArray& args)
     window->setVisible(true);
 
     juce::Image picture;
-    juce::String verdict;
-    do
-    {
-        pump(100);
-        picture = onScreen(*editor);
-        verdict =
-            picture.isValid() ? Look(picture).notTheFrontPanel() : "the editor is not wholly on the screen";
-    } while (verdict.isNotEmpty() && Clock::now() < opened + std::chrono::milliseconds(timeoutMs));
+    const auto verdict =
+        watchScreen(*editor, &Look::notTheFrontPanel, opened + std::chrono::milliseconds(timeoutMs), picture);
     if (verdict.isEmpty())
         printLine("MAIN %.3f %s", secondsSince(opened), Look(picture).figures().toRawUTF8());
-    const auto& file = verdict.isEmpty() ? snapshot : failedSnapshot;
-    const bool written = picture.isValid() && writePng(picture, file);
+    bool passed = mainPage.write(picture, verdict.isEmpty());
+    if (verdict.isNotEmpty())
+        passed = fail("no front panel within " + juce::String(timeoutMs) + " ms: " + verdict);
+    else if (noUnitPage != nullptr)
+        passed = checkLostUnit(*editor, *noUnitPage, lostMs) && passed;
 
     auto start = Clock::now();
     window->clearContentComponent();
@@ -704,12 +777,9 @@ bool checkEditor(Host& host, const juce::StringArray& args)
     plugin.reset();
     const double destroyed = secondsSince(start);
     printLine("CLOSE %.3f DESTROY %.3f", closed, destroyed);
-    if (verdict.isNotEmpty())
-        return fail("no front panel within " + juce::String(timeoutMs) + " ms: " + verdict);
-    if (!written)
-        return fail("could not write " + file.getFullPathName());
-    return (closed < closeSeconds && destroyed < closeSeconds) ||
-           fail(juce::String::formatted("closing or destroying took %.1f s or more", closeSeconds));
+    return passed &&
+           ((closed < closeSeconds && destroyed < closeSeconds) ||
+            fail(juce::String::formatted("closing or destroying took %.1f s or more", closeSeconds)));
 }
 #endif
 
@@ -724,7 +794,7 @@ int main(int argc, char* argv[])
             "usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
             "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
             "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>|"
-            "editor <PNG file> [settle ms] [timeout ms] [close ms]>\n");
+            "editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost ms]>\n");
         return 2;
     }
     std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{

@@ -8,7 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,11 +35,50 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* unitAddress = "127.0.0.2";
 
-// Sends a value text from another loopback address to the processor's value port every 10 ms.
+// A UDP socket on one loopback address that sends to the processor's side, 127.0.0.1.
+class LoopbackSender
+{
+public:
+    explicit LoopbackSender(const char* address) : handle(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = ::inet_addr(address);
+        bound = handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0;
+    }
+    ~LoopbackSender()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    LoopbackSender(const LoopbackSender&) = delete;
+    LoopbackSender& operator=(const LoopbackSender&) = delete;
+
+    bool send(std::uint16_t port, const std::string& text) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+        return bound && ::sendto(handle, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                                 sizeof(to)) == static_cast<ssize_t>(text.size());
+    }
+
+private:
+    int handle;
+    bool bound = false;
+};
+
+// Sends a value text from another loopback address to the processor's value port, one every
+// interval, at most maxCount of them and for at most 10 s.
 class StrangerDatagrams
 {
 public:
-    explicit StrangerDatagrams(std::string text) : thread([this, text] { run(text); }) {}
+    explicit StrangerDatagrams(std::string text, std::chrono::milliseconds interval = 10ms,
+                               int maxCount = 1000)
+        : thread([this, text, interval, maxCount] { run(text, interval, maxCount); })
+    {
+    }
     ~StrangerDatagrams()
     {
         stop = true;
@@ -44,30 +87,31 @@ public:
     int sent() const { return count; }
 
 private:
-    void run(const std::string& text)
+    void run(const std::string& text, std::chrono::milliseconds interval, int maxCount)
     {
-        const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = ::inet_addr("127.0.0.3");
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(49152);
-        to.sin_addr.s_addr = ::inet_addr("127.0.0.1");
-        if (handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0)
-            for (const auto until = Clock::now() + 10s; !stop && Clock::now() < until; ++count)
-            {
-                ::sendto(handle, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-                std::this_thread::sleep_for(10ms);
-            }
-        if (handle >= 0)
-            ::close(handle);
+        const LoopbackSender stranger("127.0.0.3");
+        for (const auto until = Clock::now() + 10s; !stop && Clock::now() < until && count < maxCount;)
+        {
+            if (stranger.send(49152, text))
+                ++count;
+            std::this_thread::sleep_for(interval);
+        }
     }
 
     std::atomic<bool> stop{false};
     std::atomic<int> count{0};
     std::thread thread;
 };
+
+// Bypass on, knob 1 changed to 90 of 100, a full meter: a value text that is not the unit's.
+std::string strangerText()
+{
+    std::string text =
+        "{\"Vellacor 3\":[[1, 1, 0, 0, 0],[50, 100, 0, 0, 0],[50, 100, 0, 0, 0],[90, 100, 0, 0, 1]";
+    for (int g = 4; g < 14; ++g)
+        text += ",[50, 100, 0, 0, 0]";
+    return text + "],\"meter\": 255}";
+}
 
 class UnitExchange : public ::testing::Test
 {
@@ -228,12 +272,12 @@ TEST_F(UnitExchange, RangesComeFromInfoWhenNoDatagramsArriveAndSilenceKeepsTheCo
     // A unit that only stops sending is probed again and again, and stays in use.
     ASSERT_TRUE(tickUntil([&] { return probes() >= probesBefore + 2; }, 5s));
     EXPECT_TRUE(data.connected);
-    EXPECT_EQ(data.requestedPage, 1);
+    EXPECT_FALSE(data.unitLostRequest);
 
-    // A unit that no longer accepts connections is gone.
+    // A unit that no longer accepts connections is gone: an open editor is asked to show it.
     command("{\"cmd\": \"reboot\", \"seconds\": 60}");
     ASSERT_TRUE(tickUntil([&] { return !data.connected; }, 5s));
-    EXPECT_EQ(data.requestedPage, 5);
+    EXPECT_TRUE(data.unitLostRequest);
     EXPECT_TRUE(data.repaintRequest);
     EXPECT_EQ(sentPaths(), juce::StringArray());
 }
@@ -243,19 +287,13 @@ TEST_F(UnitExchange, DatagramsFromAnotherAddressAreIgnored)
     ASSERT_TRUE(unit.running());
     connectAndLoad(0.5f);
     command("{\"cmd\": \"datagrams\", \"mode\": \"stop\"}");
-    // Bypass on, knob 1 changed to 90 of 100, a full meter: none of it from the unit in use.
-    std::string text =
-        "{\"Vellacor 3\":[[1, 1, 0, 0, 0],[50, 100, 0, 0, 0],[50, 100, 0, 0, 0],[90, 100, 0, 0, 1]";
-    for (int g = 4; g < 14; ++g)
-        text += ",[50, 100, 0, 0, 0]";
-    text += "],\"meter\": 255}";
     HostLog host;
     processor.addListener(&host);
     const float needle = data.needleValue;
 
     int sent = 0;
     {
-        StrangerDatagrams stranger(text);
+        StrangerDatagrams stranger(strangerText());
         tickFor(1500ms);
         sent = stranger.sent();
     }
@@ -267,6 +305,73 @@ TEST_F(UnitExchange, DatagramsFromAnotherAddressAreIgnored)
     EXPECT_EQ(switchesOf(data), "0000");
     EXPECT_EQ(data.needleValue, needle);
     EXPECT_TRUE(data.connected);
+}
+
+TEST_F(UnitExchange, AChangeOnTheUnitReachesTheHostWithinASecondWhileAnotherSenderFloodsThePort)
+{
+    ASSERT_TRUE(unit.running());
+    connectAndLoad(0.5f);
+    HostLog host;
+    processor.addListener(&host);
+    const auto hostHas = [&host] { return host.lines.find("value 1 0.8\n") != std::string::npos; };
+
+    int sent = 0;
+    std::optional<Clock::duration> arrived;
+    {
+        // 200 datagrams a second, for at most 3 s.
+        StrangerDatagrams stranger(strangerText(), 5ms, 600);
+        tickFor(300ms);
+        // The unit's changed flag is up for 800 ms, as after a turn on its front panel.
+        group(3, "\"value\": 80, \"changed\": 1");
+        const auto changed = Clock::now();
+        const auto watch = [&]
+        {
+            if (!arrived && hostHas())
+                arrived = Clock::now() - changed;
+            return false;
+        };
+        tickUntil(watch, 800ms);
+        group(3, "\"changed\": 0");
+        tickUntil(watch, 200ms);
+        sent = stranger.sent();
+    }
+    processor.removeListener(&host);
+
+    EXPECT_GT(sent, 180) << "the flood lasted the whole second";
+    ASSERT_TRUE(arrived.has_value()) << host.lines;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*arrived).count(), 1000);
+    EXPECT_TRUE(knobShows(1, 0.8f));
+    EXPECT_EQ(switchesOf(data), "0000") << "nothing of the other sender's text is taken";
+    EXPECT_TRUE(data.connected);
+}
+
+// The receive itself: what another sender or an oversize datagram costs within one window.
+TEST(DeviceReceive, OtherSendersAndCutDatagramsAreDroppedAndTheWindowEndsByTime)
+{
+    constexpr std::uint16_t port = 49170;
+    auto product = std::make_shared<ProductDescription>();
+    auto data = std::make_shared<GlobalData>(*product);
+    data->SetIp(unitAddress);
+    data->devicePort = port;
+    Broadcast broadcast(product->keyWord, data);
+    ASSERT_EQ(broadcast.ReceiveFromDevice(), ""); // binds the port; nothing waits yet
+
+    const LoopbackSender stranger("127.0.0.3");
+    const LoopbackSender unitSide(unitAddress);
+    const std::string unitText = "{\"Vellacor 2\":[[0, 1, 0, 0, 0]],\"meter\": 99}";
+    ASSERT_TRUE(stranger.send(port, strangerText()));
+    ASSERT_TRUE(unitSide.send(port, std::string(2100, 'x'))); // longer than the buffer: cut
+    ASSERT_TRUE(stranger.send(port, strangerText()));
+    ASSERT_TRUE(unitSide.send(port, unitText));
+    EXPECT_EQ(broadcast.ReceiveFromDevice(), unitText);
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(stranger.send(port, strangerText()));
+    const auto start = Clock::now();
+    EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(tookMs, (UnitLink::receiveWindow - 5ms).count()) << "other senders do not end the window";
+    EXPECT_LT(tookMs, (UnitLink::receiveWindow + 450ms).count());
 }
 
 TEST_F(UnitExchange, AChangeOnTheUnitMovesTheHostParameterAndIsNotSentBack)
