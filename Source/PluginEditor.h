@@ -116,8 +116,7 @@ private:
     void firmwareCheckEnded(int result, bool fromLoader);
     std::shared_ptr<CallHome> newUpdateCheck();
 
-    // Dialogs, the preset page, the right-click menu and the update checks join the editor
-    // later; until then these are the places where they plug in.
+    // The unit-choice windows a worker asked for open here, on the message thread.
     void openRequestedDialogs();
 
     OndravexProcessor& processor;
