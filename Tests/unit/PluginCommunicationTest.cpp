@@ -435,8 +435,16 @@ TEST_F(PluginCommunicationTest, AnInstanceWithoutAUnitAsksAgainAfterTheNextCheck
     constexpr auto askAgainAfter = 300ms;
     Plugin& master = create();
     Plugin& slave = create(static_cast<int>(askAgainAfter.count()));
-    ASSERT_TRUE(tickUntil([&] { return served(2); }));
-    const auto emptyAnswer = std::chrono::steady_clock::now();
+    // The empty answer came after the last check that did not see it: the wait is measured from there.
+    auto emptyAnswer = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tickUntil(
+        [&]
+        {
+            if (served(2))
+                return true;
+            emptyAnswer = std::chrono::steady_clock::now();
+            return false;
+        }));
     EXPECT_FALSE(slave.data->connected);
 
     master.setCheckerLists({unitA}, {unitA});
