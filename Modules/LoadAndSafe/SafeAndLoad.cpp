@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 
 #include "../../Platform/KnownFolders.h"
 #include "../GlobalData/GlobalData.h"

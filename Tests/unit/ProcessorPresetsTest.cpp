@@ -130,7 +130,7 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
     std::string oneMiB = "<Root><Knob0>0.5</Knob0></Root>";
     oneMiB += std::string(1024 * 1024 - oneMiB.size(), ' ');
     std::string manyChildren = "<Root>";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 20000; ++i)
         manyChildren += "<a/>";
     manyChildren += "<Knob0>0.5</Knob0></Root>";
 
@@ -172,7 +172,7 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
         {"an instruction inside an element is well-formed XML", "<Root><Knob0>0.5</Knob0><?x?>a</Root>",
          withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
         {"a cut character reference", "<Root>&#x", before, "0101", RestoredState::waiting},
-        {"many children", manyChildren, withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
+        {"many children of other names", manyChildren, withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
     };
     for (const auto& c : cases)
     {

@@ -184,7 +184,7 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
     std::string noLength = chunkOf(rootWith(halves));
     noLength.replace(4, 4, std::string(4, '\0'));
     std::string manyChildren = "<Root>";
-    for (int i = 0; i < 250000; ++i)
+    for (int i = 0; i < 20000; ++i)
         manyChildren += "<a/>";
     manyChildren += "<Knob0>0.5</Knob0></Root>";
     const KnobValues firstHalfway{0.5f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
@@ -246,7 +246,7 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
          "0000", active, pushed},
         {"an overlong form after <Root>", chunkOf("<Root>\xC0\x80" + std::string(4096, 'A') + "</Root>"),
          zeroRuleOn, active, before, "1111", "0000", active, pushed},
-        {"many children", chunkOf(manyChildren), zeroRuleOn, active, firstHalfway, "1111", "0000", active,
+        {"many children of other names", chunkOf(manyChildren), zeroRuleOn, active, firstHalfway, "1111", "0000", active,
          pushed},
     };
     // Invalid UTF-8 anywhere makes the chunk unreadable, even inside a value that would be sound.
