@@ -172,7 +172,8 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
         {"an instruction inside an element is well-formed XML", "<Root><Knob0>0.5</Knob0><?x?>a</Root>",
          withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
         {"a cut character reference", "<Root>&#x", before, "0101", RestoredState::waiting},
-        {"many children of other names", manyChildren, withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
+        {"many children of other names", manyChildren, withKnob(before, 0, 0.5f), "0101",
+         RestoredState::waiting},
     };
     for (const auto& c : cases)
     {

@@ -246,8 +246,8 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
          "0000", active, pushed},
         {"an overlong form after <Root>", chunkOf("<Root>\xC0\x80" + std::string(4096, 'A') + "</Root>"),
          zeroRuleOn, active, before, "1111", "0000", active, pushed},
-        {"many children of other names", chunkOf(manyChildren), zeroRuleOn, active, firstHalfway, "1111", "0000", active,
-         pushed},
+        {"many children of other names", chunkOf(manyChildren), zeroRuleOn, active, firstHalfway, "1111",
+         "0000", active, pushed},
     };
     // Invalid UTF-8 anywhere makes the chunk unreadable, even inside a value that would be sound.
     for (const char* invalid : {"\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80", "\xF0\x9F\x8E"})
