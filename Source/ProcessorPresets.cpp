@@ -1,6 +1,7 @@
 // Preset files: the knob and switch values as an XML file that the preset page names.
 #include "PluginProcessor.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "../Modules/GlobalData/OutsideText.h"
@@ -10,7 +11,7 @@
 namespace
 {
 // Presets are a few hundred bytes; anything this large is not one.
-constexpr juce::int64 largestPresetFile = 1024 * 1024;
+constexpr std::size_t largestPresetFile = 1024 * 1024;
 
 void writePreset(const juce::XmlElement& root, const juce::File& file)
 {
@@ -27,8 +28,14 @@ std::unique_ptr<juce::XmlElement> readPresetElement(const std::string& path)
     if (!juce::File::isAbsolutePath(name))
         return nullptr;
     const juce::File file(name);
+    if (!file.existsAsFile())
+        return nullptr;
+    // One byte past the limit tells a file that is too large, also one that grew since it was listed.
+    juce::FileInputStream in(file);
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || file.getSize() > largestPresetFile || !file.loadFileAsData(bytes))
+    if (!in.openedOk() ||
+        in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(largestPresetFile + 1)) > largestPresetFile ||
+        !in.getStatus().wasOk())
         return nullptr;
     return OutsideXml::ReadPreset(
         std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize()));

@@ -13,6 +13,7 @@
 #include "../GlobalData/WorkerThreads.h"
 #include "../GlobalData/WriteLog.h"
 #include "../LoadAndSafe/FolderLevel.h"
+#include "../LoadAndSafe/SettingsText.h"
 
 #ifndef VELLACOR_UPDATE_SERVER
 #error "VELLACOR_UPDATE_SERVER names the update server, https://host[:port]"
@@ -34,28 +35,7 @@ constexpr int settingsIsFolder = 0;
 constexpr int noSettingsFile = -10;
 constexpr int emptySettings = -5;
 constexpr int malformedSettings = -10;
-constexpr int lastDayOfYear = 365;
 
-bool allDigits(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// "day:::year" with nothing else but a trailing line end or blanks.
-bool readSettings(std::string text, int& day, int& year)
-{
-    text.erase(text.find_last_not_of(" \t\r\n") + 1);
-    const auto separator = text.find(":::");
-    if (separator == std::string::npos || separator > 3)
-        return false;
-    const std::string dayText = text.substr(0, separator);
-    const std::string yearText = text.substr(separator + 3);
-    if (!allDigits(dayText) || !allDigits(yearText) || yearText.size() > 4)
-        return false;
-    day = stringToInt(dayText);
-    year = stringToInt(yearText);
-    return day <= lastDayOfYear;
-}
 } // namespace
 
 CallHome::CallHome(std::shared_ptr<GlobalData> data, std::shared_ptr<ProductDescription> product)
@@ -143,7 +123,7 @@ int CallHome::LoadFile()
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.empty())
         return emptySettings;
-    if (!readSettings(text, storedDayOfYear, storedYear))
+    if (!SettingsText::ReadUpdateDay(text, storedDayOfYear, storedYear))
         return malformedSettings;
     return 1;
 }

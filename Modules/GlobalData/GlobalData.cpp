@@ -149,7 +149,7 @@ std::string GlobalData::GuiSettingsText() const
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << "Size = " << floatToString(size) << ";\n"
-         << "Knob Resolution = " << intToString(static_cast<int>(knobResolution)) << ";\n"
+         << "Knob Resolution = " << intToString(truncatedToInt(knobResolution)) << ";\n"
          << "Serial = " << GetSerial() << ";\n"
          << "FPS = " << intToString(fps) << ";\n"
          << "ZeroPreset = " << (zeroPreset ? 1 : 0) << ";\n"

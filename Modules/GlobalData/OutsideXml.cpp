@@ -60,7 +60,9 @@ std::unique_ptr<juce::XmlElement> ReadValues(std::string_view text)
         return nullptr;
 
     auto element = std::make_unique<juce::XmlElement>(toJuce(root.name()));
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+    // Built from the last child backwards: juce::XmlElement appends by walking its whole list,
+    // which would make a file of many small children quadratic.
+    for (pugi::xml_node child = root.last_child(); child; child = child.previous_sibling())
     {
         if (child.type() != pugi::node_element)
             continue;
@@ -68,15 +70,19 @@ std::unique_ptr<juce::XmlElement> ReadValues(std::string_view text)
         child.traverse(subText);
         if (!subText.valid || !OutsideText::IsValid(child.name()))
             return nullptr;
-        auto* value = element->createNewChildElement(toJuce(child.name()));
+        auto value = std::make_unique<juce::XmlElement>(toJuce(child.name()));
         if (!subText.text.empty())
             value->addTextElement(toJuce(subText.text));
+        element->prependChildElement(value.release());
     }
     return element;
 }
 
 std::unique_ptr<juce::XmlElement> ReadPreset(std::string_view fileBytes)
 {
+    // The whole file is its text, also the part before the element.
+    if (!OutsideText::IsValid(fileBytes))
+        return nullptr;
     const auto start = fileBytes.find("<Root>");
     if (start == std::string_view::npos)
         return nullptr;

@@ -13,7 +13,8 @@ namespace OutsideXml
 {
 // Empty when the text is not strict UTF-8 or not XML.
 std::unique_ptr<juce::XmlElement> ReadValues(std::string_view text);
-// A preset file's bytes: the values element starts at the first "<Root>".
+// A preset file's bytes: the values element starts at the first "<Root>". Empty when the file is
+// not strict UTF-8 as a whole.
 std::unique_ptr<juce::XmlElement> ReadPreset(std::string_view fileBytes);
 // The binary framing of juce::AudioProcessor::copyXmlToBinary, read the way
 // getXmlFromBinary reads it; empty when it is not such a chunk.

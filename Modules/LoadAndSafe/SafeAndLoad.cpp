@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 
 #include "../../Platform/KnownFolders.h"
 #include "../GlobalData/GlobalData.h"
@@ -13,6 +12,7 @@
 #include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WriteLog.h"
 #include "FolderLevel.h"
+#include "SettingsText.h"
 
 namespace fs = std::filesystem;
 
@@ -45,31 +45,6 @@ bool readWholeFile(const fs::path& path, std::string& text)
     return true;
 }
 
-// Cuts the five values by the positions of "=" and ";" only, as the file has always been read.
-std::string nextValue(std::string& rest)
-{
-    const auto s = rest.find(';');
-    if (s == std::string::npos)
-        return {};
-    const auto e = rest.find('=');
-    const size_t start = e == std::string::npos ? 1 : e + 2; // no "=" reads as position -1
-    std::string value;
-    if (start <= rest.size())
-        value = s >= start ? rest.substr(start, s - start) : rest.substr(start);
-    rest = rest.substr(s + 1);
-    return value;
-}
-
-bool parseLeadingFloat(const std::string& text, float& value)
-{
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    float parsed = 0.0f;
-    if (!(stream >> parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 } // namespace
 
 SafeAndLoad::SafeAndLoad(GlobalData& data, ProductDescription& product)
@@ -212,23 +187,20 @@ int SafeAndLoad::LoadDalmoricGuiSettings()
     if (text.empty())
         return 1;
 
-    std::string values[5];
-    for (auto& value : values)
-        value = nextValue(text);
+    const auto settings = SettingsText::ReadGuiSettings(text);
+    if (!settings)
+        return -5; // not text: as unreadable as a file that cannot be opened
 
     // Loading stores the fields directly: rewriting the file mid-load would lose the stored FPS.
-    float size = globalData.size;
-    if (parseLeadingFloat(values[0], size))
-        globalData.size = size;
-    globalData.knobResolution = static_cast<float>(stringToInt(values[1]));
-    globalData.LoadSerial(values[2]);
-    globalData.zeroPreset = values[4] != "0";
-    if (!values[3].empty())
-    {
-        const int fps = stringToInt(values[3]);
-        if (fps > 0)
-            globalData.SetFps(fps);
-    }
+    if (settings->size)
+        globalData.size = *settings->size;
+    if (settings->knobResolution)
+        globalData.knobResolution = static_cast<float>(*settings->knobResolution);
+    if (settings->serial)
+        globalData.LoadSerial(*settings->serial);
+    globalData.zeroPreset = settings->zeroPreset;
+    if (settings->fps)
+        globalData.SetFps(*settings->fps);
     globalData.knobResolutionChanged = true;
     return 1;
 }

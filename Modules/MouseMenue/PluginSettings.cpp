@@ -1,6 +1,7 @@
 #include "PluginSettings.h"
 
 #include "../GlobalData/GlobalData.h"
+#include "../LoadAndSafe/SettingsText.h"
 #include "SettingsParts.h"
 
 PluginSettings::PluginSettings(GlobalData* data) : globalData(data)
@@ -8,7 +9,7 @@ PluginSettings::PluginSettings(GlobalData* data) : globalData(data)
     SettingsParts::setUpGroup(sizeGroup, "Plugin size");
     addAndMakeVisible(sizeGroup);
     SettingsParts::setUpSlider(sizeSlider, *this);
-    sizeSlider.setRange(0.0, 5.0, 0.0);
+    sizeSlider.setRange(SettingsText::smallestSize, SettingsText::largestSize, 0.0);
     addAndMakeVisible(sizeSlider);
     SettingsParts::setUpLabel(bigLabel, "big\n");
     addAndMakeVisible(bigLabel);
@@ -18,7 +19,7 @@ PluginSettings::PluginSettings(GlobalData* data) : globalData(data)
     SettingsParts::setUpGroup(resolutionGroup, "Poti resolution");
     addAndMakeVisible(resolutionGroup);
     SettingsParts::setUpSlider(resolutionSlider, *this);
-    resolutionSlider.setRange(1.0, 1000.0, 1.0);
+    resolutionSlider.setRange(1.0, SettingsText::highestKnobResolution, 1.0);
     addAndMakeVisible(resolutionSlider);
     SettingsParts::setUpLabel(highLabel, "high\n");
     addAndMakeVisible(highLabel);
@@ -34,8 +35,9 @@ PluginSettings::PluginSettings(GlobalData* data) : globalData(data)
 
     sizeSlider.setValue(globalData->size, juce::sendNotificationAsync);
     // Shows the stored resolution and writes nothing: only a move of the slider stores one.
-    resolutionSlider.setValue(juce::jlimit(1.0, 1000.0, double(globalData->knobResolution)),
-                              juce::dontSendNotification);
+    resolutionSlider.setValue(
+        juce::jlimit(1.0, double(SettingsText::highestKnobResolution), double(globalData->knobResolution)),
+        juce::dontSendNotification);
     zeroPresetButton.setToggleState(globalData->zeroPreset, juce::dontSendNotification);
 }
 

@@ -5,6 +5,8 @@
 
 #include "../../Platform/FileRename.h"
 #include "../../Platform/FolderAttributes.h"
+#include "../../Platform/PathText.h"
+#include "../GlobalData/OutsideText.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +68,12 @@ Listing ListFolder(const juce::File& folder)
     std::error_code error;
     for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end; it.increment(error))
     {
-        const auto name = juce::String::fromUTF8(it->path().filename().u8string().c_str());
+        // Names are bytes (or UTF-16 units) from the disk: one that is not valid text is left
+        // out before JUCE decodes it.
+        const std::string bytes = PathText::utf8(it->path().filename());
+        if (bytes.empty() || !OutsideText::IsValid(bytes))
+            continue;
+        const auto name = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
         const auto entry = folder.getChildFile(name);
         const auto type = linkStatus(entry).type();
         if (type == fs::file_type::directory)

@@ -17,8 +17,8 @@ juce::File PrepareRoot(const std::string& documents, const std::string& maker, c
 // One folder's entries as the browser lists them: real folders whose names do not begin with
 // "." (on Windows also none marked read-only, hidden, system or archive), then regular files
 // (hidden ones and links to files included), each in natural name order. Symbolic links to
-// folders, broken links, devices, sockets and pipes are left out. A missing folder lists
-// nothing.
+// folders, broken links, devices, sockets, pipes and names that are not valid UTF-8 (UTF-16 on
+// Windows) are left out. A missing folder lists nothing.
 struct Listing
 {
     juce::StringArray names;

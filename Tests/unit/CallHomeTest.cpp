@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DueCase{"NoYear", "300:::", 279, 121, -10, 1, "279:::121"},
                       DueCase{"LettersInYear", "300:::12x", 279, 121, -10, 1, "279:::121"},
                       DueCase{"DayOutOfRange", "999:::121", 279, 121, -10, 1, "279:::121"},
-                      DueCase{"Negative", "-1:::200", 279, 121, -10, 1, "279:::121"}),
+                      DueCase{"Negative", "-1:::200", 279, 121, -10, 1, "279:::121"},
+                      DueCase{"NotUtf8", "27\xC0\x80:::121", 279, 121, -10, 1, "279:::121"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallHomeTest, SettingsNameTakenByAFolderIsDueAndLeftAlone)

@@ -121,6 +121,21 @@ TEST(OutsideXmlTest, ChunkFramingAsTheHostStoresIt)
     EXPECT_EQ(OutsideXml::ReadValuesChunk(nullptr, 0), nullptr);
 }
 
+TEST(OutsideXmlTest, ManyChildrenAreReadInOnePass)
+{
+    // Appended one by one, juce::XmlElement walks its whole list each time: hours for these.
+    std::string many = "<Root>";
+    for (int i = 0; i < 1000000; ++i)
+        many += "<a/>";
+    many += "<Knob0>0.5</Knob0></Root>";
+    const auto root = OutsideXml::ReadValues(many);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getNumChildElements(), 1000001);
+    EXPECT_EQ(root->getChildElement(0)->getTagName(), "a");
+    EXPECT_EQ(root->getChildElement(1000000)->getTagName(), "Knob0");
+    EXPECT_EQ(root->getChildElement(1000000)->getAllSubText(), "0.5");
+}
+
 TEST(OutsideXmlTest, DeepNestingIsReadWithoutRecursion)
 {
     std::string deep = "<Root><Knob0>";

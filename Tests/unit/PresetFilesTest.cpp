@@ -175,6 +175,29 @@ TEST_F(PresetTreeTest, ListingShowsRealFoldersFirstThenFilesAndLeavesOutLinksAnd
     EXPECT_EQ(listing.paths[1], rootFile.getChildFile("Beta 9").getFullPathName());
     EXPECT_TRUE(PresetFiles::ListFolder(rootFile.getChildFile("missing")).names.isEmpty());
 }
+
+// POSIX names are bytes: anything but "/" and NUL can be on the disk.
+TEST_F(PresetTreeTest, NamesThatAreNotUtf8AreNotListed)
+{
+    const std::string invalid[] = {"\xC0\x80" + std::string(100, 'A'),
+                                   "\xE0\x80\x80.fxb",
+                                   "\xF0\x80\x80\x80.fxb",
+                                   "\xED\xA0\x80.fxb",
+                                   "cut \xF0\x9F\x8E",
+                                   "\xFF"};
+    for (const auto& name : invalid)
+    {
+        write(root / name, "x");
+        fs::create_directories(root / (name + " folder"));
+    }
+    write(root / "R\xC3\xA9gie.fxb", "x");
+    fs::create_directories(root / "S\xC3\xA9ance");
+
+    const auto listing = PresetFiles::ListFolder(rootFile);
+
+    EXPECT_EQ(listing.names.joinIntoString("|"), juce::String::fromUTF8("S\xC3\xA9ance|R\xC3\xA9gie.fxb"));
+    EXPECT_EQ(listing.isFolder, (std::vector<bool>{true, false}));
+}
 #endif
 
 TEST(PresetListingTest, WindowsFoldersWithAMarkOrALinkAreNotListed)

@@ -129,6 +129,10 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
     const KnobValues plainKnobs = withKnob(withKnob(before, 0, 0.5f), 1, 1.0f);
     std::string oneMiB = "<Root><Knob0>0.5</Knob0></Root>";
     oneMiB += std::string(1024 * 1024 - oneMiB.size(), ' ');
+    std::string manyChildren = "<Root>";
+    for (int i = 0; i < 20000; ++i)
+        manyChildren += "<a/>";
+    manyChildren += "<Knob0>0.5</Knob0></Root>";
 
     // Every case starts with a restored state waiting to be sent.
     enum class RestoredState
@@ -159,6 +163,17 @@ TEST_F(ProcessorPresetsTest, LoadOutcomes)
         {"an empty knob", "<Root><Knob2></Knob2></Root>", before, "0101", RestoredState::dropped},
         {"exactly 1 MiB", oneMiB, withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
         {"over 1 MiB", oneMiB + " ", before, "0101", RestoredState::waiting},
+        {"an overlong form after <Root>", "x<Root>\xC0\x80" + std::string(4096, 'A'), before, "0101",
+         RestoredState::waiting},
+        {"an overlong form before <Root>: the file is its whole text",
+         "\xC0\x80<Root><Knob0>0.5</Knob0></Root>", before, "0101", RestoredState::waiting},
+        {"a surrogate inside a knob text", "<Root><Knob0>0.5\xED\xA0\x80</Knob0></Root>", before, "0101",
+         RestoredState::waiting},
+        {"an instruction inside an element is well-formed XML", "<Root><Knob0>0.5</Knob0><?x?>a</Root>",
+         withKnob(before, 0, 0.5f), "0101", RestoredState::waiting},
+        {"a cut character reference", "<Root>&#x", before, "0101", RestoredState::waiting},
+        {"many children of other names", manyChildren, withKnob(before, 0, 0.5f), "0101",
+         RestoredState::waiting},
     };
     for (const auto& c : cases)
     {

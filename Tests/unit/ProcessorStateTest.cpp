@@ -2,6 +2,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ProcessorTestSupport.h"
 
@@ -182,8 +183,13 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
     badMagic[0] = 'W';
     std::string noLength = chunkOf(rootWith(halves));
     noLength.replace(4, 4, std::string(4, '\0'));
+    std::string manyChildren = "<Root>";
+    for (int i = 0; i < 20000; ++i)
+        manyChildren += "<a/>";
+    manyChildren += "<Knob0>0.5</Knob0></Root>";
+    const KnobValues firstHalfway{0.5f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"every value",
          chunkOf(rootWith({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"},
                           "<Deactivate>1</Deactivate><Hz60>1</Hz60><Hz120>0</Hz120>"
@@ -231,7 +237,25 @@ TEST_F(ProcessorStateTest, RestoreOutcomes)
         {"switch texts other than 1 clear, empty ones change nothing",
          chunkOf(rootWith(halves, "<Hz60>2</Hz60><Hz120></Hz120><EqComp>1</EqComp><Bypass>on</Bypass>")),
          zeroRuleOn, active, halfway, "0110", "1011", active, pushed},
+        {"an instruction inside an element is well-formed XML",
+         chunkOf("<Root><Knob0>0.5</Knob0><?x?>a</Root>"), zeroRuleOn, active, firstHalfway, "1111", "0000",
+         active, pushed},
+        {"a cut character reference", std::string("VC2!\x06\0\0\0<a>&#x", 14), zeroRuleOn, active, before,
+         "1111", "0000", active, pushed},
+        {"a cut sequence", std::string("VC2!\x04\0\0\0<a>\xC3", 12), zeroRuleOn, active, before, "1111",
+         "0000", active, pushed},
+        {"an overlong form after <Root>", chunkOf("<Root>\xC0\x80" + std::string(4096, 'A') + "</Root>"),
+         zeroRuleOn, active, before, "1111", "0000", active, pushed},
+        {"many children of other names", chunkOf(manyChildren), zeroRuleOn, active, firstHalfway, "1111",
+         "0000", active, pushed},
     };
+    // Invalid UTF-8 anywhere makes the chunk unreadable, even inside a value that would be sound.
+    for (const char* invalid : {"\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80", "\xF0\x9F\x8E"})
+    {
+        const std::string knobText = std::string("0.5") + invalid;
+        cases.push_back({"invalid UTF-8 in a knob text", chunkOf(rootWith(halvesWith(1, knobText.c_str()))),
+                         zeroRuleOn, active, before, "1111", "0000", active, pushed});
+    }
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

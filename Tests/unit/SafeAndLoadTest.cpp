@@ -102,10 +102,37 @@ const GuiCase guiCases[] = {
     {"OverflowingSizeKept", "Size = 1e999;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on,
      30, 33, Settings::dirty},
     {"NoSemicolonAtAll", "Size = 0.35", 0.1f, 0.0f, "", ZeroPreset::on, 30, 33, Settings::clean},
-    {"SemicolonBeforeEqualsTakesTheRest", "Size=;42", 42.0f, 0.0f, "", ZeroPreset::on, 30, 33,
+    {"SemicolonBeforeEqualsTakesTheRest", "Size=;4.2", 4.2f, 0.0f, "", ZeroPreset::on, 30, 33,
      Settings::clean},
     {"EqualsAsLastCharacterGivesEmpty", "Size = 0.5;;=", 0.5f, 0.0f, "", ZeroPreset::on, 30, 33,
      Settings::clean},
+    // Each value is held to its control's range; outside it the value is left as it was.
+    {"SliderEnds", "Size = 5;\nK = 1000;\nS = ;\nF = 1000;\nZ = 1;\n", 5.0f, 1000.0f, "", ZeroPreset::on,
+     1000, 1, Settings::dirty},
+    {"SmallestValues", "Size = 0;\nK = 0;\nS = ;\nF = 1;\nZ = 1;\n", 0.0f, 0.0f, "", ZeroPreset::on, 1, 1000,
+     Settings::dirty},
+    {"SizeAboveTheSliderKept", "Size = 60;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on,
+     30, 33, Settings::dirty},
+    {"HugeSizeKept", "Size = 1e10;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on, 30, 33,
+     Settings::dirty},
+    {"NegativeSizeKept", "Size = -0.5;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on, 30,
+     33, Settings::dirty},
+    {"NanSizeKept", "Size = nan;\nK = 5;\nS = ;\nF = 30;\nZ = 1;\n", 0.1f, 5.0f, "", ZeroPreset::on, 30, 33,
+     Settings::dirty},
+    {"ResolutionAtTheIntLimitKept", "Size = 1;\nKnob Resolution = 2147483647;\nS = ;\nF = 30;\nZ = 1;\n",
+     1.0f, 0.001f, "", ZeroPreset::on, 30, 33, Settings::dirty},
+    {"ResolutionBeyondTheIntLimitKept", "Size = 1;\nK = 99999999999;\nS = ;\nF = 30;\nZ = 1;\n", 1.0f, 0.001f,
+     "", ZeroPreset::on, 30, 33, Settings::dirty},
+    {"ResolutionAboveTheSliderKept", "Size = 1;\nK = 1001;\nS = ;\nF = 30;\nZ = 1;\n", 1.0f, 0.001f, "",
+     ZeroPreset::on, 30, 33, Settings::dirty},
+    {"NegativeResolutionKept", "Size = 1;\nK = -1;\nS = ;\nF = 30;\nZ = 1;\n", 1.0f, 0.001f, "",
+     ZeroPreset::on, 30, 33, Settings::dirty},
+    {"FpsAboveAMillisecondPeriodIgnored", "Size = 1;\nK = 1;\nS = ;\nF = 1001;\nZ = 0;\n", 1.0f, 1.0f, "",
+     ZeroPreset::off, 30, 33, Settings::clean},
+    {"FpsAtTheIntLimitIgnored", "Size = 1;\nK = 1;\nS = ;\nF = 2147483647;\nZ = 0;\n", 1.0f, 1.0f, "",
+     ZeroPreset::off, 30, 33, Settings::clean},
+    {"SerialInUtf8", "Size = 1;\nK = 1;\nSerial = R\xC3\xA9gie;\nF = 30;\nZ = 1;\n", 1.0f, 1.0f,
+     "R\xC3\xA9gie", ZeroPreset::on, 30, 33, Settings::dirty},
 };
 
 void PrintTo(const GuiCase& c, std::ostream* out)
@@ -152,6 +179,52 @@ TEST_F(SafeAndLoadTest, GuiSettingsMissingEmptyOrADirectoryChangeNothing)
     EXPECT_FALSE(data.guiSettingsDirty);
     EXPECT_FLOAT_EQ(data.size, 0.1f);
     EXPECT_EQ(data.fps, 30);
+}
+
+TEST_F(SafeAndLoadTest, GuiSettingsThatAreNotUtf8AreUnreadableAsAWhole)
+{
+    data.LoadSerial("4711");
+    for (const char* invalid :
+         {"\xC0\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80", "\xF0\x9F\x8E"})
+    {
+        const std::string text =
+            std::string("Size = 2;\nK = 7;\nSerial = 12") + invalid + ";\nFPS = 60;\nZ = 0;\n";
+        writeFile(masterFile("GuiSettings.txt"), text);
+
+        EXPECT_EQ(files.LoadDalmoricGuiSettings(), -5);
+        EXPECT_EQ(readWholeFile(masterFile("GuiSettings.txt")), text);
+    }
+    EXPECT_FLOAT_EQ(data.size, 0.1f);
+    EXPECT_FLOAT_EQ(data.knobResolution, 0.001f);
+    EXPECT_EQ(data.GetSerial(), "4711");
+    EXPECT_EQ(data.fps, 30);
+    EXPECT_TRUE(data.zeroPreset);
+    EXPECT_FALSE(data.knobResolutionChanged);
+    EXPECT_FALSE(data.guiSettingsDirty);
+}
+
+// Values are cut at byte positions: a serial value that begins one byte into a character (no
+// "=" left, or a character right after the "=") is no text and leaves the serial alone.
+TEST_F(SafeAndLoadTest, ASerialCutInsideACharacterIsLeftAlone)
+{
+    for (const char* text : {"Size = 2;\nK = 7;\xC3\xA9;", "Size = 2;\nK = 7;\nSerial =\xC3\xA9;\nF = 60;\n"})
+    {
+        data.LoadSerial("4711");
+        writeFile(masterFile("GuiSettings.txt"), text);
+
+        EXPECT_EQ(files.LoadDalmoricGuiSettings(), 1);
+        EXPECT_FLOAT_EQ(data.size, 2.0f);
+        EXPECT_FLOAT_EQ(data.knobResolution, 7.0f);
+        EXPECT_EQ(data.GetSerial(), "4711");
+    }
+}
+
+TEST_F(SafeAndLoadTest, AResolutionOutOfRangeIsNeitherLoadedNorWrittenBack)
+{
+    writeFile(masterFile("GuiSettings.txt"),
+              "Size = 60;\nKnob Resolution = 2147483647;\nSerial = ;\nFPS = 30;\nZ = 1;\n");
+    ASSERT_EQ(files.LoadDalmoricGuiSettings(), 1);
+    EXPECT_EQ(data.GuiSettingsText(), initialSettings);
 }
 
 TEST_F(SafeAndLoadTest, MasterWritesIntoFolderOneWithExactBytes)
@@ -262,6 +335,7 @@ const IpCase ipCases[] = {
     {"HeaderInjection", "192.168.1.20\r\nHost: x", 0, "9.9.9.9"},
     {"Sign", "+1.2.3.4", 0, "9.9.9.9"},
     {"EmptyPart", "1..3.4", 0, "9.9.9.9"},
+    {"NotUtf8", "192.168.1.20\xC0\x80", 0, "9.9.9.9"},
 };
 
 void PrintTo(const IpCase& c, std::ostream* out)

@@ -1,5 +1,6 @@
-#include <clocale>
 #include <climits>
+#include <clocale>
+#include <limits>
 #include <locale>
 
 #include <gtest/gtest.h>
@@ -56,4 +57,28 @@ TEST(TextConversions, IgnoreTheHostLocale)
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaGrouping));
     checkAll();
     std::locale::global(previous);
+}
+
+TEST(TextConversions, TruncationStaysWithinTheIntRange)
+{
+    struct TruncateCase
+    {
+        float value;
+        int truncated;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const TruncateCase cases[] = {{2.5f, 2},
+                                  {-2.5f, -2},
+                                  {0.001f, 0},
+                                  {nan, 0},
+                                  {2147483520.0f, 2147483520},
+                                  {2147483648.0f, INT_MAX},
+                                  {3e9f, INT_MAX},
+                                  {infinity, INT_MAX},
+                                  {-2147483648.0f, INT_MIN},
+                                  {-3e9f, INT_MIN},
+                                  {-infinity, INT_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(truncatedToInt(c.value), c.truncated) << c.value;
 }

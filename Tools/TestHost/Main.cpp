@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -242,7 +243,18 @@ float knobValue(int i)
     return juce::String(knobTexts[i]).getFloatValue();
 }
 
-// The plug-in's chunk written out by hand: magic, length, one line of XML, a zero byte.
+// The plug-in's framing written out by hand: magic, length, the text, a zero byte.
+juce::MemoryBlock framed(const std::string& xml)
+{
+    juce::MemoryOutputStream out;
+    out.write("VC2!", 4);
+    out.writeInt(static_cast<int>(xml.size()));
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// The plug-in's chunk with one line of XML.
 juce::MemoryBlock exampleChunk()
 {
     juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root>";
@@ -250,26 +262,26 @@ juce::MemoryBlock exampleChunk()
         xml << "<Knob" << i << ">" << knobTexts[i] << "</Knob" << i << ">";
     xml << "<Deactivate>1</Deactivate><Hz60>1</Hz60><Hz120>0</Hz120><EqComp>1</EqComp><Bypass>1</Bypass></"
            "Root>";
-    juce::MemoryOutputStream out;
-    out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(xml.getNumBytesAsUTF8()));
-    out.write(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte(0);
-    return out.getMemoryBlock();
+    return framed(xml.toStdString());
 }
 
 // The nine knob parameters; the wrapper's own "Bypass" follows them.
-bool knobsAreRestored(juce::AudioPluginInstance& plugin)
+bool knobsHold(juce::AudioPluginInstance& plugin, const std::function<float(int)>& expected)
 {
     const auto& parameters = plugin.getParameters();
     bool ok = parameters.size() >= 9;
     for (int i = 0; ok && i < 9; ++i)
     {
         const float value = parameters[i]->getValue();
-        std::printf("  %d: %.3f (expected %.3f)\n", i, value, knobValue(i));
-        ok = std::abs(value - knobValue(i)) < 0.001f;
+        std::printf("  %d: %.3f (expected %.3f)\n", i, value, expected(i));
+        ok = std::abs(value - expected(i)) < 0.001f;
     }
     return ok;
+}
+
+bool knobsAreRestored(juce::AudioPluginInstance& plugin)
+{
+    return knobsHold(plugin, knobValue);
 }
 
 // Restores a known chunk, saves the state, restores that into a fresh instance: every knob
@@ -308,6 +320,57 @@ bool checkStateRoundTrip(Host& host, const juce::StringArray&)
         return fail("the second instance wrote another chunk: " + pluginChunkIn(again).toString());
     std::printf("chunk of %d bytes survived two instances\n", static_cast<int>(chunk.getSize()));
     return true;
+}
+
+// Hands the plug-in a chunk as a host restoring a project does; the seconds the call took.
+double restoreTimed(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginChunk)
+{
+    const auto state = hostStateHolding(pluginChunk);
+    const auto start = Clock::now();
+    plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return secondsSince(start);
+}
+
+// Chunks from a damaged or crafted project: each call returns within 1 s. An instruction inside
+// an element is well-formed XML, so its knob is applied; a cut reference and bytes that are not
+// UTF-8 make the chunk unreadable, and the state stays as it was.
+bool checkOutsideState(Host& host, const juce::StringArray&)
+{
+    auto plugin = host.create();
+    if (plugin == nullptr)
+        return fail("no instance");
+    pump(100);
+    restoreTimed(*plugin, exampleChunk());
+    pump(100);
+    if (!knobsAreRestored(*plugin))
+        return fail("the known chunk was not taken");
+    juce::MemoryBlock before;
+    plugin->getStateInformation(before);
+
+    const std::pair<const char*, juce::MemoryBlock> unreadable[] = {
+        {"cut character reference", juce::MemoryBlock("VC2!\x06\0\0\0<a>&#x", 14)},
+        {"cut UTF-8 sequence", juce::MemoryBlock("VC2!\x04\0\0\0<a>\xC3", 12)},
+        {"overlong form", framed("<Root>\xC0\x80" + std::string(4096, 'A') + "</Root>")}};
+    for (const auto& [name, chunk] : unreadable)
+    {
+        const double seconds = restoreTimed(*plugin, chunk);
+        pump(100);
+        std::printf("%s: restored in %.3f s\n", name, seconds);
+        if (seconds >= 1.0)
+            return fail(juce::String(name) + " took 1 s or more");
+        juce::MemoryBlock after;
+        plugin->getStateInformation(after);
+        if (pluginChunkIn(after) != pluginChunkIn(before))
+            return fail(juce::String(name) + " changed the state: " + pluginChunkIn(after).toString());
+    }
+
+    const double seconds = restoreTimed(*plugin, framed("<Root><Knob0>0.5</Knob0><?x?>a</Root>"));
+    pump(100);
+    std::printf("instruction inside an element: restored in %.3f s\n", seconds);
+    if (seconds >= 1.0)
+        return fail("the instruction inside an element took 1 s or more");
+    return knobsHold(*plugin, [](int i) { return i == 0 ? 0.5f : knobValue(i); }) ||
+           fail("the instruction's chunk was not read as XML");
 }
 
 // "High Boost", the knob host changes go to; null for a plug-in without the knobs.
@@ -794,7 +857,7 @@ int main(int argc, char* argv[])
             "usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
             "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
             "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>|"
-            "editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost ms]>\n");
+            "editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost ms]|outsidestate>\n");
         return 2;
     }
     std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
@@ -803,6 +866,7 @@ int main(int argc, char* argv[])
         {"automate", checkAutomate},   {"multi", checkMulti},
         {"lifecycle", checkLifecycle}, {"idle", checkIdle},
         {"stall", checkStall},         {"reload", checkReload}};
+    checks.emplace("outsidestate", checkOutsideState);
 #if JUCE_LINUX
     checks.emplace("editor", checkEditor);
 #endif
