@@ -191,11 +191,13 @@ TEST_F(PresetTreeTest, NamesThatAreNotUtf8AreNotListed)
         fs::create_directories(root / (name + " folder"));
     }
     write(root / "R\xC3\xA9gie.fxb", "x");
-    fs::create_directories(root / "S\xC3\xA9ance");
+    fs::create_directories(root / "S\xC3\xA9"
+                                  "ance");
 
     const auto listing = PresetFiles::ListFolder(rootFile);
 
-    EXPECT_EQ(listing.names.joinIntoString("|"), juce::String::fromUTF8("S\xC3\xA9ance|R\xC3\xA9gie.fxb"));
+    EXPECT_EQ(listing.names.joinIntoString("|"), juce::String::fromUTF8("S\xC3\xA9"
+                                                                        "ance|R\xC3\xA9gie.fxb"));
     EXPECT_EQ(listing.isFolder, (std::vector<bool>{true, false}));
 }
 #endif

@@ -857,7 +857,8 @@ int main(int argc, char* argv[])
             "usage: VellacorTestHost <plugin> <info|bitexact|instances [N] [ms]|state|"
             "automate [ms] [N] [gap ms] [jitter ms]|multi [N] [s]|lifecycle [N] [hold ms]|"
             "idle [N] [settle ms] [ms]|stall [settle ms] [ms] [window ms]|reload <N> <hold ms> <plugin>|"
-            "editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost ms]|outsidestate>\n");
+            "editor <PNG file> [settle ms] [timeout ms] [close ms] [no-unit PNG file] [lost "
+            "ms]|outsidestate>\n");
         return 2;
     }
     std::map<juce::String, std::function<bool(Host&, const juce::StringArray&)>> checks{
