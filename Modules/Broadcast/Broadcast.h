@@ -28,7 +28,7 @@ public:
     // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
     int BroadcastOnInterface(std::uint32_t broadcastAddress);
     // One datagram from the unit in use on the device port, or empty (time-out, other
-    // sender, oversize, port busy). The port stays bound between calls (datagrams that
+    // sender, oversize, not strict UTF-8, port busy). The port stays bound between calls (datagrams that
     // arrive between two calls wait in the socket) and is bound anew when the port changes.
     // One thread at a time receives.
     std::string ReceiveFromDevice();
@@ -51,7 +51,7 @@ public:
 
 private:
     static constexpr int tableSize = maxUnits + 1;
-    void recordReply(const std::string& name, const std::string& sender);
+    void recordReply(const juce::String& unitName, const std::string& sender);
     // The bound device socket for port, bound now if needed; null when the port is busy.
     UdpSocket* deviceSocketFor(int port);
 
