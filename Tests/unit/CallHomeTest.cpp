@@ -25,6 +25,9 @@ namespace
 const char* const site = "https://updates.vellacor.example";
 const char* const updateBody = R"({"id":7,"update":true,"link":"/dl/page"})";
 const char* const noUpdateBody = R"({"id":7,"update":false,"link":""})";
+// Unreadable: a link of more than 2,048 bytes, and bytes that are not strict UTF-8.
+const std::string longLinkBody = R"({"id":7,"update":true,"link":"/?)" + std::string(65000, '&') + "\"}";
+const char* const overlongBody = "{\"id\":\"A\xC0\x80\",\"update\":true,\"link\":\"/dl/page\"}";
 
 std::tm dayOf(int dayOfYear, int yearsSince1900)
 {
@@ -317,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Table, AutomaticSilence,
                          ::testing::Values(SilentCase{"NoReply", {false, 0, ""}},
                                            SilentCase{"NotFound", {true, 404, "Error 404"}},
                                            SilentCase{"NoUpdate", {true, 200, noUpdateBody}},
-                                           SilentCase{"Unreadable", {true, 200, "<html>\r\nbusy</html>"}}),
+                                           SilentCase{"Unreadable", {true, 200, "<html>\r\nbusy</html>"}},
+                                           SilentCase{"LongLink", {true, 200, longLinkBody}},
+                                           SilentCase{"NotStrictUtf8", {true, 200, overlongBody}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallHomeTest, UnreadableReplyIsLoggedOnOneEscapedLine)
@@ -381,6 +386,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
                       ManualCase{"Unreadable",
                                  {true, 200, "maintenance"},
+                                 CallHome::Box::serverUnavailable,
+                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
+                      ManualCase{"LongLink",
+                                 {true, 200, longLinkBody},
+                                 CallHome::Box::serverUnavailable,
+                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
+                      ManualCase{"NotStrictUtf8",
+                                 {true, 200, overlongBody},
                                  CallHome::Box::serverUnavailable,
                                  {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
                       ManualCase{"HostileLink",
