@@ -348,6 +348,10 @@ std::ostream& operator<<(std::ostream& out, const ManualCase& c)
     return out << c.name;
 }
 
+// The log lines of the "Server is unavailable" box once it is answered.
+const std::vector<std::string> unavailableBoxLog = {"0:::Delete no update and v3",
+                                                    "0:::Delete no update and v3 done"};
+
 class ManualUpdateCheck : public CallHomeTest, public ::testing::WithParamInterface<ManualCase>
 {
 };
@@ -372,34 +376,26 @@ TEST_P(ManualUpdateCheck, PostsFromAWorkerAndShowsEveryOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ManualUpdateCheck,
-    ::testing::Values(ManualCase{"Update",
-                                 {true, 200, updateBody},
-                                 CallHome::Box::manualUpdate,
-                                 {"0:::Delete Choose Device and v3", "0:::Delete Choose Device and v3 done"}},
-                      ManualCase{"NoUpdate",
-                                 {true, 200, noUpdateBody},
-                                 CallHome::Box::noUpdate,
-                                 {"0:::Delete no update", "0:::Delete no update done"}},
-                      ManualCase{"NotFound",
-                                 {true, 404, "Error 404"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"Unreadable",
-                                 {true, 200, "maintenance"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"LongLink",
-                                 {true, 200, longLinkBody},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"NotStrictUtf8",
-                                 {true, 200, overlongBody},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"HostileLink",
-                                 {true, 200, R"({"id":7,"update":true,"link":"//evil.example/"})"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}}),
+    ::testing::Values(
+        ManualCase{"Update",
+                   {true, 200, updateBody},
+                   CallHome::Box::manualUpdate,
+                   {"0:::Delete Choose Device and v3", "0:::Delete Choose Device and v3 done"}},
+        ManualCase{"NoUpdate",
+                   {true, 200, noUpdateBody},
+                   CallHome::Box::noUpdate,
+                   {"0:::Delete no update", "0:::Delete no update done"}},
+        ManualCase{"NotFound", {true, 404, "Error 404"}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "Unreadable", {true, 200, "maintenance"}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "LongLink", {true, 200, longLinkBody}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "NotStrictUtf8", {true, 200, overlongBody}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{"HostileLink",
+                   {true, 200, R"({"id":7,"update":true,"link":"//evil.example/"})"},
+                   CallHome::Box::serverUnavailable,
+                   unavailableBoxLog}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallHomeTest, ManualCheckWithoutReplyShowsNothing)
