@@ -8,18 +8,7 @@
 #include "../Modules/GlobalData/ProductDescription.h"
 #include "../Modules/TCPIP/TCPIP.h"
 #include "../Modules/TCPIP/UnitProtocol.h"
-
-namespace
-{
-// Not control characters (C0, DEL, C1), nor the marks that reorder the text around them.
-bool isShownCharacter(juce::juce_wchar c)
-{
-    const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
-    const bool reordering =
-        (c >= 0x200e && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-    return !control && !reordering;
-}
-} // namespace
+#include "PlainNetworkText.h"
 
 UnitChoice::UnitChoice(std::shared_ptr<GlobalData> data, std::shared_ptr<TCPIP> client,
                        std::shared_ptr<Broadcast> sweep, std::shared_ptr<ProductDescription> product)
@@ -148,12 +137,7 @@ void UnitChoice::EndWithoutUnit()
 
 juce::String UnitChoice::PlainText(const std::string& text)
 {
-    juce::String shown = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-    shown = shown.substring(0, maxShownLength);
-    juce::String plain;
-    for (const auto character : shown)
-        plain += isShownCharacter(character) ? character : juce::juce_wchar(' ');
-    return plain;
+    return PlainNetworkText(text, static_cast<std::size_t>(maxShownLength));
 }
 
 int UnitChoice::listCount() const

@@ -53,8 +53,8 @@ public:
     // Ends the search without taking a unit; the connection state stays as it was.
     void EndWithoutUnit();
 
-    // A text from the network as a list shows it: control characters become blanks, cut to
-    // maxShownLength characters.
+    // A text from the network as a list shows it (PlainNetworkText): invalid bytes become
+    // U+FFFD, control characters blanks, cut to maxShownLength whole characters.
     static juce::String PlainText(const std::string& text);
 
 private:

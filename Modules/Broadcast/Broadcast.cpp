@@ -8,6 +8,7 @@
 #include "../../Platform/UdpSocket.h"
 #include "../GlobalData/Clock.h"
 #include "../GlobalData/GlobalData.h"
+#include "../GlobalData/OutsideText.h"
 #include "../GlobalData/WriteLog.h"
 #include "../TCPIP/UnitProtocol.h"
 #include "DiscoveryReply.h"
@@ -111,17 +112,16 @@ int Broadcast::BroadcastOnInterface(std::uint32_t broadcastAddress)
             return -5;
         readAny = true;
 
-        std::string name;
-        const std::string reply(buffer, static_cast<std::size_t>(received.size));
-        if (ParseDiscoveryReply(reply.substr(0, reply.find('\0')), deviceName, name))
-            recordReply(name, received.sender);
+        const auto name =
+            DiscoveredUnitName(std::string_view(buffer, static_cast<std::size_t>(received.size)), deviceName);
+        if (name)
+            recordReply(*name, received.sender);
     }
 }
 
-void Broadcast::recordReply(const std::string& name, const std::string& sender)
+void Broadcast::recordReply(const juce::String& unitName, const std::string& sender)
 {
     const std::lock_guard<std::mutex> lock(tableMutex);
-    const juce::String unitName = juce::String::fromUTF8(name.c_str());
     // Units are told apart by name: the same unit answering on a second interface counts once.
     for (int i = count; i >= 1; --i)
         if (foundNames[i] == unitName)
@@ -182,8 +182,9 @@ std::string Broadcast::takeUnitDatagram(UdpSocket& socket, const std::string& un
     const auto received = socket.receive(buffer, sizeof(buffer));
     if (received.size <= 0 || received.truncated || received.sender != unit)
         return {};
-    const std::string text(buffer, static_cast<std::size_t>(received.size));
-    return text.substr(0, text.find('\0'));
+    const std::string whole(buffer, static_cast<std::size_t>(received.size));
+    const std::string text = whole.substr(0, whole.find('\0'));
+    return OutsideText::IsValid(text) ? text : std::string();
 }
 
 UdpSocket* Broadcast::deviceSocketFor(int port)
@@ -223,7 +224,8 @@ std::uint32_t Broadcast::ParseIpv4(const std::string& text)
     std::size_t position = 0;
     for (int part = 0; part < 4 && position <= text.size(); ++part)
     {
-        const auto value = static_cast<std::uint32_t>(std::strtol(text.c_str() + position, nullptr, 10)) & 0xFFu;
+        const auto value =
+            static_cast<std::uint32_t>(std::strtol(text.c_str() + position, nullptr, 10)) & 0xFFu;
         address |= value << (24 - 8 * part);
         const auto stop = text.find('.', position);
         if (stop == std::string::npos)

@@ -29,10 +29,10 @@ public:
     // failed, -6 no answer (or no unit recorded), -5 receive failed, 1 otherwise.
     int BroadcastOnInterface(std::uint32_t broadcastAddress);
     // The first datagram from the unit in use on the device port within one receive window
-    // (about 50 ms), or empty (none came, port busy). Datagrams from other senders and
-    // oversize ones are dropped without ending the window. The port stays bound between
-    // calls (datagrams that arrive between two calls wait in the socket) and is bound anew
-    // when the port changes. One thread at a time receives.
+    // (about 50 ms), or empty (none came, port busy). Datagrams from other senders, oversize
+    // ones and those that are not strict UTF-8 are dropped without ending the window. The
+    // port stays bound between calls (datagrams that arrive between two calls wait in the
+    // socket) and is bound anew when the port changes. One thread at a time receives.
     std::string ReceiveFromDevice();
     // Frees the device port; the next receive binds it again.
     void CloseDeviceSocket();
@@ -53,7 +53,7 @@ public:
 
 private:
     static constexpr int tableSize = maxUnits + 1;
-    void recordReply(const std::string& name, const std::string& sender);
+    void recordReply(const juce::String& unitName, const std::string& sender);
     // The bound device socket for port, bound now if needed; null when the port is busy.
     UdpSocket* deviceSocketFor(int port);
     // Waits until a datagram waits in the socket; false at the deadline or once stopped.

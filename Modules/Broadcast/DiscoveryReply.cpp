@@ -1,5 +1,7 @@
 #include "DiscoveryReply.h"
 
+#include "../GlobalData/OutsideText.h"
+
 bool ParseDiscoveryReply(const std::string& reply, const std::string& deviceName, std::string& name)
 {
     const auto colon = reply.find(':');
@@ -13,4 +15,15 @@ bool ParseDiscoveryReply(const std::string& reply, const std::string& deviceName
         return false;
     name = rest.substr(0, rest.find('"'));
     return true;
+}
+
+std::optional<juce::String> DiscoveredUnitName(std::string_view datagram, const std::string& deviceName)
+{
+    const std::string_view text = datagram.substr(0, datagram.find('\0'));
+    if (!OutsideText::IsValid(text))
+        return std::nullopt;
+    std::string name;
+    if (!ParseDiscoveryReply(std::string(text), deviceName, name))
+        return std::nullopt;
+    return juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
 }

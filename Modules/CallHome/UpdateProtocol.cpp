@@ -1,8 +1,9 @@
 #include "UpdateProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include <juce_core/juce_core.h>
+#include "../GlobalData/OutsideText.h"
 
 namespace UpdateProtocol
 {
@@ -41,7 +42,8 @@ std::string percentEncoded(const std::string& text)
 // quotes, blanks or backslashes, so nothing can be read as another host or break out of an argument.
 bool linkIsSafe(const std::string& link)
 {
-    if (link.size() < 1 || link[0] != '/' || (link.size() > 1 && link[1] == '/'))
+    if (link.size() < 1 || link.size() > maxLinkBytes || link[0] != '/' ||
+        (link.size() > 1 && link[1] == '/'))
         return false;
     static const std::string allowedMarks = "-._~/?#&=+,;:!$*()%";
     for (size_t i = 0; i < link.size(); ++i)
@@ -55,6 +57,43 @@ bool linkIsSafe(const std::string& link)
             return false;
     }
     return true;
+}
+
+// Scheme (lower case), host (lower case) and port text of an absolute address; what follows the
+// host from its first '/', '?' or '#' on is not looked at.
+struct Origin
+{
+    std::string scheme, host, port;
+};
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool readOrigin(const std::string& address, Origin& origin)
+{
+    const auto schemeEnd = address.find("://");
+    if (schemeEnd == std::string::npos)
+        return false;
+    const auto hostStart = schemeEnd + 3;
+    const auto authorityEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+    const std::string authority = address.substr(hostStart, authorityEnd - hostStart);
+    if (authority.find('@') != std::string::npos)
+        return false;
+    const auto colon = authority.find(':');
+    origin.scheme = lowerCase(address.substr(0, schemeEnd));
+    origin.host = lowerCase(authority.substr(0, colon));
+    origin.port = colon == std::string::npos ? std::string() : authority.substr(colon + 1);
+    return !origin.host.empty();
+}
+
+bool sameOrigin(const Origin& a, const Origin& b)
+{
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
 // The text after the first comma, or all of it when there is none.
@@ -81,6 +120,8 @@ std::string requestPath(const std::string& serial, const std::string& version, c
 Reply readReply(const std::string& body)
 {
     Reply reply;
+    if (!OutsideText::IsValid(body))
+        return reply;
     if (body.find("404") != std::string::npos)
     {
         reply.outcome = Reply::Outcome::unavailable;
@@ -119,10 +160,9 @@ std::string downloadPage(const std::string& site, const std::string& link)
     if (!linkIsSafe(link))
         return {};
     const std::string page = site + link;
-    const juce::URL siteUrl(juce::String::fromUTF8(site.c_str()));
-    const juce::URL pageUrl(juce::String::fromUTF8(page.c_str()));
-    if (!siteUrl.getScheme().equalsIgnoreCase("https") || pageUrl.getDomain() != siteUrl.getDomain() ||
-        pageUrl.getPort() != siteUrl.getPort())
+    Origin siteOrigin, pageOrigin;
+    if (!readOrigin(site, siteOrigin) || !readOrigin(page, pageOrigin) || siteOrigin.scheme != "https" ||
+        !sameOrigin(siteOrigin, pageOrigin))
         return {};
     return page;
 }

@@ -24,12 +24,15 @@ bool serialIsUsable(const std::string& serial);
 // unreserved characters. Empty when the serial is not usable.
 std::string requestPath(const std::string& serial, const std::string& version, const std::string& platform);
 
+// A longer download link makes the reply unreadable.
+constexpr size_t maxLinkBytes = 2048;
+
 struct Reply
 {
     enum class Outcome
     {
         unavailable, // the body holds "404"
-        unreadable,  // not the three members, or a download link that fails the checks
+        unreadable,  // not strict UTF-8, not the three members, or a download link that fails the checks
         noUpdate,
         update
     };
@@ -40,8 +43,8 @@ struct Reply
 Reply readReply(const std::string& body);
 
 // The download page: the site's address ("https://host[:port]") followed by the link. Empty
-// unless the link starts with a single "/", holds only URL-safe characters and the page stays
-// on the site's host.
+// unless the link starts with a single "/", holds at most maxLinkBytes URL-safe characters and
+// the page keeps the site's scheme, host and port.
 std::string downloadPage(const std::string& site, const std::string& link);
 
 // The text with control characters, backslashes and non-ASCII bytes written as \xNN, so that it

@@ -10,14 +10,12 @@
 #include "../LoadAndSafe/SafeAndLoad.h"
 #include "../TCPIP/TCPIP.h"
 #include "../TCPIP/UnitProtocol.h"
+#include "DeviceNameField.h"
 
 namespace
 {
 constexpr int probeAttempts = 3;
 constexpr int exitResult = -199;
-// The name begins two bytes past "dname:" (a blank and the opening quote) and is at most this long.
-constexpr std::size_t nameOffset = 8;
-constexpr std::size_t nameLength = 30;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -190,14 +188,11 @@ std::string DeviceFinder::GetDName(std::string reply)
     if (exitRequested("DeviceFinderForceQuit2", __LINE__))
         return "Exit";
 
-    // Without "dname:" the field counts as starting one byte before the reply.
-    const auto field = reply.find("dname:");
-    const std::size_t start = field == std::string::npos ? nameOffset - 1 : field + nameOffset;
-    std::string name = start < reply.size() ? reply.substr(start, nameLength) : std::string();
+    const std::string cut = DeviceNameField::Cut(reply);
     if (exitRequested("DeviceFinderForceQuit3", __LINE__))
         return "Exit";
 
-    name = name.substr(0, name.find('"'));
+    std::string name = DeviceNameField::BeforeQuote(cut);
     if (exitRequested("DeviceFinderForceQuit3", __LINE__))
         return "Exit";
     return name;

@@ -36,8 +36,8 @@ public:
     // product with another serial (its device name goes to found device name i-1), -1 not a
     // valid answer or not this product, -2 the request failed.
     int CheckRightDevice(int i);
-    // The "dname:" field of a "/dinfo" reply (empty when the reply ends too early), or "Exit"
-    // once an exit is requested.
+    // The "dname:" field of a "/dinfo" reply (DeviceNameField: empty when the reply ends too
+    // early or is not strict UTF-8), or "Exit" once an exit is requested.
     std::string GetDName(std::string reply);
     int GetDevicePort();
     // The unit's serial, or UnitProtocol::serialError.

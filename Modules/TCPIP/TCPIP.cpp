@@ -7,6 +7,7 @@
 #include "../../Platform/TcpSocket.h"
 #include "../GlobalData/GlobalData.h"
 #include "../GlobalData/Ipv4Text.h"
+#include "../GlobalData/OutsideText.h"
 #include "../GlobalData/ProductDescription.h"
 #include "../GlobalData/WriteLog.h"
 #include "../LoadAndSafe/SafeAndLoad.h"
@@ -94,7 +95,8 @@ int TCPIP::GetSite(std::string path, bool oneRead, std::string& received, const 
     std::string buffer;
     const int read = oneRead ? ReceiveBlock(socket, buffer) : GetLine(socket, buffer);
     socket.close();
-    if (read < 0)
+    // Bytes that are not strict UTF-8 are no reply: nothing of them is kept or read.
+    if (read < 0 || !OutsideText::IsValid(buffer))
     {
         if (!oneRead)
             log(230, "Fehler beim Downloaden des Images", __LINE__);

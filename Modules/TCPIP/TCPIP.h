@@ -52,7 +52,8 @@ public:
     // One GET of path. read until the unit closes (oneRead false) or take one read (true).
     // 1 on success, else -3 (empty path), -4, -5, -6 (no connection, also for an address
     // that is not dotted IPv4), -7 (send failed), -8 (nothing received, read failed, 5 s of
-    // silence, or more than replyLimitBytes). The reply goes to received and to GetReply().
+    // silence, more than replyLimitBytes, or a reply that is not strict UTF-8). The reply goes
+    // to received and to GetReply().
     int GetSite(std::string path, bool oneRead, std::string& received, const StopCondition& stop = {});
     int GetSite(std::string path, bool oneRead);
     // Sends data in chunks of at most 255 bytes, one POST "/up" per connection, reading

@@ -1,5 +1,6 @@
 #include "UnitProtocol.h"
 
+#include "../GlobalData/OutsideText.h"
 #include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WriteLog.h"
 #include "TCPIP.h"
@@ -36,7 +37,7 @@ void LogFailedRead(TCPIP& client, const std::string& operation, const std::strin
     if (reply.size() < minimumDeviceInfoLength)
         WriteLog(101,
                  "Error in " + lengthLabel + ", length is " + intToString(static_cast<int>(reply.size())) +
-                     " returned = " + reply + " " + probe,
+                     " returned = " + OutsideText::Shown(reply) + " " + probe,
                  __FILE__, __LINE__, deviceName);
 }
 

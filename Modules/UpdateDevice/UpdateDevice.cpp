@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../GlobalData/GlobalData.h"
+#include "../GlobalData/OutsideText.h"
 #include "../GlobalData/ProductDescription.h"
 #include "../GlobalData/TextConversions.h"
 #include "../GlobalData/WriteLog.h"
@@ -215,7 +216,7 @@ bool UpdateDevice::waitForDisplayInstalled(const juce::String& installing)
             pause(timing.failedPoll);
             continue;
         }
-        show(installing + " " + juce::String(busy));
+        show(installing + " " + OutsideText::ToJuce(busy));
         if (busy == FirmwareReplies::fileProcessed)
             return true;
     }

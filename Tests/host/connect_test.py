@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built VST3 in the test host, inside vlc-dut with one simulated unit in vlc-unit1: the
 plug-in finds the unit by itself, and a host parameter change reaches the unit as a "/knob?"
-request within 110 ms; with a unit that stalls, destroying instances still takes under a second.
+request within 110 ms; a malformed discovery reply is ignored without harm; with a unit that
+stalls, destroying instances still takes under a second.
 
     connect_test.py <VellacorTestHost> <Vellacor.vst3>
 """
@@ -41,6 +42,24 @@ class ConnectAndAutomate(unittest.TestCase):
             # Connecting gives the unit its own values back once, so it keeps its settings.
             self.assertEqual([p for p in paths if p.startswith("/knob?") and p not in [k["path"] for k in knob]],
                              ["/knob?1/50/3/50/5/50/7/50/9/50/2/50/4/50/6/50/8/50/0/0/10/0/11/0/12/0"])
+
+
+class MalformedDiscoveryReply(unittest.TestCase):
+    def test_an_overlong_form_in_the_name_is_ignored_and_the_host_lives_on(self):
+        # "C0 80" is an overlong NUL: a decoder that trusts the bytes writes past its buffer.
+        reply = b'{"name":"A\xc0\x80' + b"A" * 400 + b' VELLACOR"}'
+        with tempfile.TemporaryDirectory() as home, \
+                SimulatedUnit("10.77.0.2", netns="vlc-unit1", extra_args=["--discovery-bind", "0.0.0.0"]) as unit:
+            unit.command("discovery", reply=reply.decode("latin-1"))
+            env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"))
+            run = subprocess.run(["ip", "netns", "exec", "vlc-dut", HOST, PLUGIN, "instances", "1", "4000"],
+                                 env=env, capture_output=True, text=True, timeout=60)
+            print(run.stdout)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            sent = [r["bytes"].encode("latin-1") for r in unit.events("udp_out") if r["kind"] == "discovery"]
+            self.assertIn(reply, sent, "the plug-in never asked, so the reply was never read")
+            # Not taken as a unit: the plug-in never turns to it.
+            self.assertEqual(unit.events("request"), [])
 
 
 class ShutdownWhileTheUnitStalls(unittest.TestCase):

@@ -123,6 +123,51 @@ TEST_P(ReplyShapes, GiveTheirResultReplyAndLogLines)
 INSTANTIATE_TEST_SUITE_P(Table, ReplyShapes, ::testing::ValuesIn(replyCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(TCPIPNetTest, AReplyThatIsNotStrictUtf8IsNoReply)
+{
+    const std::string header = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"overlong NUL", "{SNR: \"VC12345678\", dname: \"A\xC0\x80" + std::string(400, 'A') + " VELLACOR\"}"},
+        {"overlong three-byte form", "dname: \"\xE0\x80\x80\""},
+        {"overlong four-byte form", "dname: \"\xF0\x80\x80\x80\""},
+        {"surrogate", "dname: \"\xED\xA0\x80\""},
+        {"four-byte sequence cut at the end", "dname: \"Unit 7\" \xF0\x9F\x98"},
+        {"lone lead byte", "dname: \"\xC3"},
+    };
+    {
+        const std::string text = header + "dname: \"R\xC3\xA9gie n\xC2\xB0 2\"";
+        LoopbackServer server(address(79), Shape::oneWrite, text);
+        client.SetIp(address(79));
+        std::string received;
+        EXPECT_EQ(client.GetSite("/dinfo", true, received), 1);
+        EXPECT_EQ(received, text);
+    }
+    std::vector<std::string> log;
+    int host = 80;
+    for (const auto& c : cases)
+        for (const bool oneRead : {true, false})
+        {
+            const std::string at = address(host++);
+            LoopbackServer server(at, Shape::oneWrite, header + c.body);
+            client.SetIp(at);
+            client.SetReply("previous");
+            std::string received = "stale";
+            EXPECT_EQ(client.GetSite("/dinfo", oneRead, received), -8) << c.what;
+            EXPECT_EQ(received, "") << c.what;
+            EXPECT_EQ(client.GetReply(), "previous") << c.what;
+            // Read whole, then refused as a failed read is.
+            if (!oneRead)
+                log.push_back(downloadFailed);
+            log.push_back(readFailed);
+        }
+    EXPECT_EQ(logEntries("Vellacor"), log);
+}
+
 TEST_F(TCPIPNetTest, GetSendsExactlyTheDocumentedBytes)
 {
     LoopbackServer server(address(20), Shape::oneWrite, reply);

@@ -32,12 +32,22 @@ protected:
     Broadcast broadcast{"VELLACOR", data};
 };
 
-// Answers discovery requests from inside vlc-dut itself, as many differently named units.
+// Replies of differently named units.
+std::vector<std::string> namedUnits(int units)
+{
+    std::vector<std::string> replies;
+    for (int i = 0; i < units; ++i)
+        replies.push_back("{\"name\": \"VELLACOR fake " + std::to_string(i) + "\"}");
+    return replies;
+}
+
+// Answers discovery requests from inside vlc-dut itself, with the given replies.
 class FakeResponders
 {
 public:
-    FakeResponders(int units, std::chrono::milliseconds repeatEvery = std::chrono::milliseconds(0))
-        : thread([this, units, repeatEvery] { run(units, repeatEvery); })
+    FakeResponders(std::vector<std::string> replies,
+                   std::chrono::milliseconds repeatEvery = std::chrono::milliseconds(0))
+        : thread([this, replies = std::move(replies), repeatEvery] { run(replies, repeatEvery); })
     {
         // The sweep's request must not go out before the responders listen.
         for (int i = 0; i < 200 && !listening; ++i)
@@ -50,7 +60,7 @@ public:
     }
 
 private:
-    void run(int units, std::chrono::milliseconds repeatEvery)
+    void run(const std::vector<std::string>& replies, std::chrono::milliseconds repeatEvery)
     {
         UdpSocket socket;
         if (!socket.open() || !socket.enableBroadcast() || !socket.bindAnyAddress(4029))
@@ -67,11 +77,8 @@ private:
                 char buffer[64];
                 socket.receive(buffer, sizeof(buffer));
             }
-            for (int i = 0; i < units; ++i)
-            {
-                const std::string reply = "{\"name\": \"VELLACOR fake " + std::to_string(i) + "\"}";
+            for (const auto& reply : replies)
                 socket.sendTo(0x0A4D0001u, 4028, reply.data(), reply.size());
-            }
             answered = true;
             if (repeatEvery.count() == 0)
                 return;
@@ -238,13 +245,15 @@ TEST_F(BroadcastNetns, NoAnswerAndOversizeAnswer)
 {
     EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), -6);
 
-    std::thread intruder([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        UdpSocket socket;
-        const std::string big(600, 'x');
-        if (socket.open())
-            socket.sendTo(0x0A4D0001u, 4028, big.data(), big.size());
-    });
+    std::thread intruder(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            UdpSocket socket;
+            const std::string big(600, 'x');
+            if (socket.open())
+                socket.sendTo(0x0A4D0001u, 4028, big.data(), big.size());
+        });
     EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), -5);
     intruder.join();
     EXPECT_EQ(broadcast.GetCount(), 0);
@@ -252,27 +261,47 @@ TEST_F(BroadcastNetns, NoAnswerAndOversizeAnswer)
 
 TEST_F(BroadcastNetns, AtMostNineUnitsAreRecorded)
 {
-    FakeResponders responders(12);
+    FakeResponders responders(namedUnits(12));
     broadcast.BroadcastOnInterface(subnet77Broadcast);
     EXPECT_EQ(broadcast.GetCount(), 9);
     EXPECT_EQ(data->foundCount, 9);
     EXPECT_EQ(broadcast.GetIpAt(9), "10.77.0.1");
 }
 
+TEST_F(BroadcastNetns, RepliesThatAreNotStrictUtf8RecordNothing)
+{
+    // Each from "another unit": only the last, valid one may be recorded.
+    FakeResponders responders({
+        "{\"name\":\"A\xC0\x80" + std::string(400, 'A') + " VELLACOR\"}", // overlong NUL
+        "x:\"VELLACOR \xE0\x80\x80\"",                                    // overlong three-byte form
+        "x:\"VELLACOR \xF0\x80\x80\x80\"",                                // overlong four-byte form
+        "x:\"VELLACOR \xED\xA0\x80\"",                                    // surrogate
+        "x:\"VELLACOR \xF0\x9F\x98",                                      // four-byte sequence cut at the end
+        "x:\"VELLACOR R\xC3\xA9gie\"",
+    });
+    broadcast.BroadcastOnInterface(subnet77Broadcast);
+    ASSERT_EQ(broadcast.GetCount(), 1);
+    EXPECT_EQ(broadcast.GetFoundName(1), juce::String::fromUTF8("VELLACOR R\xC3\xA9gie"));
+    EXPECT_EQ(data->foundCount, 1);
+    EXPECT_EQ(broadcast.GetFoundName(2), "");
+}
+
 TEST_F(BroadcastNetns, AChattyNetworkCannotHoldTheSweepOrTheShutdown)
 {
     {
-        FakeResponders chatty(1, std::chrono::milliseconds(200));
+        FakeResponders chatty(namedUnits(1), std::chrono::milliseconds(200));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(broadcast.BroadcastOnInterface(subnet77Broadcast), 1);
         EXPECT_LT(secondsSince(start), Broadcast::interfaceDeadlineMs / 1000.0 + 1.5);
     }
     {
-        FakeResponders chatty(1, std::chrono::milliseconds(200));
-        std::thread exit([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            data->pleaseExit = true;
-        });
+        FakeResponders chatty(namedUnits(1), std::chrono::milliseconds(200));
+        std::thread exit(
+            [this]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                data->pleaseExit = true;
+            });
         const auto start = std::chrono::steady_clock::now();
         broadcast.BroadcastOnInterface(subnet77Broadcast);
         EXPECT_LT(secondsSince(start), 2.9);
@@ -288,10 +317,12 @@ TEST_F(BroadcastNetns, ConcurrentSweepsTakeTurnsAndKeepBusyRaised)
     std::atomic<int> finished{0};
     std::thread sweeps[2];
     for (auto& sweep : sweeps)
-        sweep = std::thread([this, &finished] {
-            broadcast.BroadcastToAllInterfaces();
-            ++finished;
-        });
+        sweep = std::thread(
+            [this, &finished]
+            {
+                broadcast.BroadcastToAllInterfaces();
+                ++finished;
+            });
     while (finished < 2)
     {
         if (finished == 1 && !data->broadcastBusy)
@@ -340,4 +371,35 @@ TEST_F(BroadcastNetns, ReceiveFromDeviceTakesOnlyTheUnitInUse)
     ASSERT_TRUE(holder.open() && holder.bindAnyAddress(49152));
     unit.command("{\"cmd\": \"datagrams\", \"mode\": \"normal\"}");
     EXPECT_EQ(broadcast.ReceiveFromDevice(), "");
+}
+
+TEST_F(BroadcastNetns, ReceiveFromDeviceGivesOnlyStrictUtf8)
+{
+    // The "unit" is vlc-dut's own address, so the test sends the datagrams itself.
+    data->SetIp("10.77.0.1");
+    data->devicePort = 49153;
+    EXPECT_EQ(broadcast.ReceiveFromDevice(), ""); // binds the port
+    struct Case
+    {
+        std::string datagram, text;
+    };
+    const std::string values = "{\"Vellacor\":[[1, 2, 0, 0, 0]],\"meter\": 99}";
+    const Case cases[] = {
+        {values, values},
+        {"{\"R\xC3\xA9gie\":[[1, 2, 0, 0, 0]]}", "{\"R\xC3\xA9gie\":[[1, 2, 0, 0, 0]]}"},
+        {values + std::string(1, '\0') + "\xFF", values}, // the text ends at its first zero byte
+        {"{\"name\":\"A\xC0\x80" + std::string(400, 'A') + " VELLACOR\"}", ""},
+        {values + "\xE0\x80\x80", ""},
+        {values + "\xF0\x80\x80\x80", ""},
+        {values + "\xED\xA0\x80", ""},
+        {values + "\xF0\x9F\x98", ""},
+        {"\xFF", ""},
+    };
+    UdpSocket sender;
+    ASSERT_TRUE(sender.open());
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(sender.sendTo(0x0A4D0001u, 49153, c.datagram.data(), c.datagram.size()));
+        EXPECT_EQ(broadcast.ReceiveFromDevice(), c.text) << c.datagram;
+    }
 }

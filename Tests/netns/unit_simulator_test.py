@@ -372,6 +372,15 @@ class Discovery(unittest.TestCase):
             with self.subTest(payload=payload):
                 self.assertEqual(discover_all(UNIT_ADDRESS, timeout=0.3, payload=payload), [])
 
+    def test_a_given_reply_replaces_the_units_own_until_cleared(self):
+        given = b'{"name":"A\xc0\x80' + b"A" * 400 + b' VELLACOR"}'
+        self.unit.command("discovery", reply=given.decode("latin-1"))
+        try:
+            self.assertEqual(discover(UNIT_ADDRESS), (given, UNIT_ADDRESS))
+        finally:
+            self.unit.command("discovery", reply=None)
+        self.assertEqual(discover(UNIT_ADDRESS), (discovery_reply(NAME, SERIAL), UNIT_ADDRESS))
+
     @unittest.skipUnless(TOPOLOGY == "netns", "broadcast only inside the bench")
     def test_broadcast_reaches_every_unit(self):
         second = start_unit(["--name", "Vellacor Two", "--serial", "VT00000043"],

@@ -1,3 +1,6 @@
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Modules/Broadcast/Broadcast.h"
@@ -10,9 +13,9 @@ TEST(Broadcast, ParseIpv4PlacesEachPartInItsByte)
         const char* text;
         std::uint32_t address;
     };
-    for (const auto& c : {Case{"192.168.1.20", 0xC0A80114u}, Case{"10.1", 0x0A010000u}, Case{"300.1.1.1", 0x2C010101u},
-                          Case{"", 0u}, Case{"a.b.c.d", 0u}, Case{"1.2.3.4.5", 0x01020304u},
-                          Case{"99999999999999999999.0.0.1", 0xFF000001u}})
+    for (const auto& c : {Case{"192.168.1.20", 0xC0A80114u}, Case{"10.1", 0x0A010000u},
+                          Case{"300.1.1.1", 0x2C010101u}, Case{"", 0u}, Case{"a.b.c.d", 0u},
+                          Case{"1.2.3.4.5", 0x01020304u}, Case{"99999999999999999999.0.0.1", 0xFF000001u}})
         EXPECT_EQ(Broadcast::ParseIpv4(c.text), c.address) << c.text;
 }
 
@@ -50,6 +53,32 @@ TEST(Broadcast, ParseReplyTakesTheQuotedNameAfterTheColon)
             EXPECT_EQ(name, c.name) << c.reply;
         }
     }
+}
+
+TEST(Broadcast, DiscoveredNamesAreStrictUtf8OrNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::string datagram;
+        std::optional<juce::String> name;
+    };
+    const std::string a1 = "{\"name\":\"A\xC0\x80" + std::string(400, 'A') + " VELLACOR\"}";
+    const Case cases[] = {
+        {"plain", "x:\"VELLACOR 7\"", juce::String("VELLACOR 7")},
+        {"two-byte characters", "x:\"R\xC3\xA9gie VELLACOR\"",
+         juce::String::fromUTF8("R\xC3\xA9gie VELLACOR")},
+        {"text ends at the zero byte", std::string("x:\"VELLACOR 7\"\0\xFF", 16), juce::String("VELLACOR 7")},
+        {"another product", "x:\"DALMORICON 7\"", std::nullopt},
+        {"overlong NUL in the name", a1, std::nullopt},
+        {"overlong three-byte form", "x:\"VELLACOR \xE0\x80\x80\"", std::nullopt},
+        {"overlong four-byte form", "x:\"VELLACOR \xF0\x80\x80\x80\"", std::nullopt},
+        {"surrogate", "x:\"VELLACOR \xED\xA0\x80\"", std::nullopt},
+        {"four-byte sequence cut at the end", "x:\"VELLACOR \xF0\x9F\x98", std::nullopt},
+        {"invalid after the name", "x:\"VELLACOR 7\" \xFF", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiscoveredUnitName(c.datagram, "VELLACOR"), c.name) << c.what;
 }
 
 TEST(Broadcast, AccessorsIgnoreEntriesOutsideTheTable)

@@ -23,6 +23,9 @@ namespace
 const char* const site = "https://updates.vellacor.example";
 const char* const updateBody = R"({"id":7,"update":true,"link":"/dl/page"})";
 const char* const noUpdateBody = R"({"id":7,"update":false,"link":""})";
+// Unreadable: a link of more than 2,048 bytes, and bytes that are not strict UTF-8.
+const std::string longLinkBody = R"({"id":7,"update":true,"link":"/?)" + std::string(65000, '&') + "\"}";
+const char* const overlongBody = "{\"id\":\"A\xC0\x80\",\"update\":true,\"link\":\"/dl/page\"}";
 
 std::tm dayOf(int dayOfYear, int yearsSince1900)
 {
@@ -316,7 +319,9 @@ INSTANTIATE_TEST_SUITE_P(Table, AutomaticSilence,
                          ::testing::Values(SilentCase{"NoReply", {false, 0, ""}},
                                            SilentCase{"NotFound", {true, 404, "Error 404"}},
                                            SilentCase{"NoUpdate", {true, 200, noUpdateBody}},
-                                           SilentCase{"Unreadable", {true, 200, "<html>\r\nbusy</html>"}}),
+                                           SilentCase{"Unreadable", {true, 200, "<html>\r\nbusy</html>"}},
+                                           SilentCase{"LongLink", {true, 200, longLinkBody}},
+                                           SilentCase{"NotStrictUtf8", {true, 200, overlongBody}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallHomeTest, UnreadableReplyIsLoggedOnOneEscapedLine)
@@ -342,6 +347,10 @@ std::ostream& operator<<(std::ostream& out, const ManualCase& c)
     return out << c.name;
 }
 
+// The log lines of the "Server is unavailable" box once it is answered.
+const std::vector<std::string> unavailableBoxLog = {"0:::Delete no update and v3",
+                                                    "0:::Delete no update and v3 done"};
+
 class ManualUpdateCheck : public CallHomeTest, public ::testing::WithParamInterface<ManualCase>
 {
 };
@@ -366,30 +375,27 @@ TEST_P(ManualUpdateCheck, PostsFromAWorkerAndShowsEveryOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ManualUpdateCheck,
-    ::testing::Values(ManualCase{"Update",
-                                 {true, 200, updateBody},
-                                 CallHome::Box::manualUpdate,
-                                 {"0:::Delete Choose Device and v3", "0:::Delete Choose Device and v3 done"}},
-                      ManualCase{"NoUpdate",
-                                 {true, 200, noUpdateBody},
-                                 CallHome::Box::noUpdate,
-                                 {"0:::Delete no update", "0:::Delete no update done"}},
-                      ManualCase{"NoReply",
-                                 {false, 0, ""},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"NotFound",
-                                 {true, 404, "Error 404"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"Unreadable",
-                                 {true, 200, "maintenance"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}},
-                      ManualCase{"HostileLink",
-                                 {true, 200, R"({"id":7,"update":true,"link":"//evil.example/"})"},
-                                 CallHome::Box::serverUnavailable,
-                                 {"0:::Delete no update and v3", "0:::Delete no update and v3 done"}}),
+    ::testing::Values(
+        ManualCase{"Update",
+                   {true, 200, updateBody},
+                   CallHome::Box::manualUpdate,
+                   {"0:::Delete Choose Device and v3", "0:::Delete Choose Device and v3 done"}},
+        ManualCase{"NoUpdate",
+                   {true, 200, noUpdateBody},
+                   CallHome::Box::noUpdate,
+                   {"0:::Delete no update", "0:::Delete no update done"}},
+        ManualCase{"NoReply", {false, 0, ""}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{"NotFound", {true, 404, "Error 404"}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "Unreadable", {true, 200, "maintenance"}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "LongLink", {true, 200, longLinkBody}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{
+            "NotStrictUtf8", {true, 200, overlongBody}, CallHome::Box::serverUnavailable, unavailableBoxLog},
+        ManualCase{"HostileLink",
+                   {true, 200, R"({"id":7,"update":true,"link":"//evil.example/"})"},
+                   CallHome::Box::serverUnavailable,
+                   unavailableBoxLog}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallHomeTest, ManualCheckWithTooShortSerialSendsNothingAndAsksForAUnit)

@@ -45,6 +45,22 @@ TEST_F(DeviceFinderName, GetDNameCutsTheQuotedFieldWithinTheReply)
         {"xx dname: \"", ""},
         {"dname:", ""},
         {"", ""},
+        // The 30-byte cut falls inside the degree sign, which goes whole.
+        {"dname: \"R\xC3\xA9gie principale \xE2\x80\x93 Salle n\xC2\xB0 2\"",
+         "R\xC3\xA9gie principale \xE2\x80\x93 Salle n"},
+        {"dname: \"ABCDEFGHIJKLMNOPQRSTUVWXYZ012\xF0\x9F\x8E\x9B\"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012"},
+        // The two skipped bytes end inside a character: the name begins with the next one.
+        {"dname:\xF0\x9F\x8E\x9BUnit 7\"", "Unit 7"},
+        {"012345\xF0\x90\x80\x80"
+         "abc",
+         "abc"},
+        // A reply that is not strict UTF-8 names nothing.
+        {"dname: \"\xC3", ""},
+        {"dname: \"A\xC0\x80" + std::string(400, 'A') + " VELLACOR\"", ""},
+        {"dname: \"\xE0\x80\x80\"", ""},
+        {"dname: \"\xF0\x80\x80\x80\"", ""},
+        {"dname: \"\xED\xA0\x80\"", ""},
+        {"dname: \"Unit 7\", x: \"\xF0\x9F\x98", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(finder.GetDName(c.reply), c.name) << c.reply;

@@ -217,8 +217,17 @@ TEST_F(UnitChoiceTest, TextsOfEachDialog)
     EXPECT_EQ(friendly.buttons, juce::StringArray({"Ok", "Cancel"}));
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST_F(UnitChoiceTest, NetworkTextsAreShownPlainAndCut)
 {
+    const juce::String replacement = juce::String::charToString(0xFFFD);
     struct Case
     {
         std::string text;
@@ -234,6 +243,24 @@ TEST_F(UnitChoiceTest, NetworkTextsAreShownPlainAndCut)
          "Z evil"}, // right-to-left override
         {"K\xc3\xb6ln", juce::String::fromUTF8("K\xc3\xb6ln")},
         {std::string(60, 'x'), juce::String::repeatedString("x", UnitChoice::maxShownLength)},
+        // 40 whole characters, however many bytes each takes.
+        {std::string(41, 'x') + "\xC3\xA9", juce::String::repeatedString("x", UnitChoice::maxShownLength)},
+        {repeated("\xC2\xB0", 50), juce::String::fromUTF8(repeated("\xC2\xB0", 40).c_str())},
+        {repeated("\xF0\x9F\x8E\x9B", 41), juce::String::fromUTF8(repeated("\xF0\x9F\x8E\x9B", 40).c_str())},
+        // Invalid bytes are shown as U+FFFD, one for each broken sequence.
+        {"\xC3", replacement},
+        {"A\xC0\x80" + std::string(400, 'A') + " VELLACOR",
+         "A" + replacement + juce::String::repeatedString("A", UnitChoice::maxShownLength - 2)},
+        {"a\xE0\x80\x80"
+         "b",
+         "a" + replacement + "b"},
+        {"a\xF0\x80\x80\x80"
+         "b",
+         "a" + replacement + "b"},
+        {"a\xED\xA0\x80"
+         "b",
+         "a" + replacement + "b"},
+        {"Salle \xF0\x9F\x8E", "Salle " + replacement},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UnitChoice::PlainText(c.text), c.shown) << c.text;

@@ -53,10 +53,21 @@ using Outcome = UpdateProtocol::Reply::Outcome;
 struct ReplyCase
 {
     const char* name;
-    const char* body;
+    std::string body;
     Outcome outcome;
-    const char* link;
+    std::string link;
 };
+
+std::string updateWithLink(const std::string& link)
+{
+    return R"({"id":7,"update":true,"link":")" + link + "\"}";
+}
+
+// A link of the given length: "/" and then letters.
+std::string linkOfBytes(size_t bytes)
+{
+    return "/" + std::string(bytes - 1, 'a');
+}
 
 std::ostream& operator<<(std::ostream& out, const ReplyCase& c)
 {
@@ -106,19 +117,41 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"LinkWithBadEscape", R"({"id":7,"update":true,"link":"/a%zz"})", Outcome::unreadable, ""},
         ReplyCase{"LinkWithControlCharacter", "{\"id\":7,\"update\":true,\"link\":\"/a\nb\"}",
                   Outcome::unreadable, ""},
-        ReplyCase{"EmptyLink", R"({"id":7,"update":true,"link":""})", Outcome::unreadable, ""}),
+        ReplyCase{"EmptyLink", R"({"id":7,"update":true,"link":""})", Outcome::unreadable, ""},
+        ReplyCase{"LinkOfTheLongestLength", updateWithLink(linkOfBytes(UpdateProtocol::maxLinkBytes)),
+                  Outcome::update, linkOfBytes(UpdateProtocol::maxLinkBytes)},
+        ReplyCase{"LinkLongerThanTheLongest", updateWithLink(linkOfBytes(UpdateProtocol::maxLinkBytes + 1)),
+                  Outcome::unreadable, ""},
+        ReplyCase{"LinkOfSixtyFiveThousandAmpersands", updateWithLink("/?" + std::string(65000, '&')),
+                  Outcome::unreadable, ""},
+        ReplyCase{"TwoByteCharactersOutsideTheLink",
+                  "{\"id\":\"R\xC3\xA9gie\",\"update\":true,\"link\":\"/dl\"}", Outcome::update, "/dl"},
+        ReplyCase{"OverlongNul", "{\"id\":\"A\xC0\x80\",\"update\":true,\"link\":\"/dl\"}",
+                  Outcome::unreadable, ""},
+        ReplyCase{"OverlongThreeByteForm", "{\"id\":\"\xE0\x80\x80\",\"update\":false}", Outcome::unreadable,
+                  ""},
+        ReplyCase{"OverlongFourByteForm", "{\"id\":\"\xF0\x80\x80\x80\",\"update\":false}",
+                  Outcome::unreadable, ""},
+        ReplyCase{"Surrogate", "{\"id\":\"\xED\xA0\x80\",\"update\":false}", Outcome::unreadable, ""},
+        ReplyCase{"FourByteSequenceCutAtTheEnd", "{\"id\":7,\"update\":false}\xF0\x9F\x98",
+                  Outcome::unreadable, ""},
+        ReplyCase{"NotFoundPageWithInvalidBytes", "Error 404 \xFF", Outcome::unreadable, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct PageCase
 {
     const char* site;
-    const char* link;
-    const char* page; // empty: not opened
+    std::string link;
+    std::string page; // empty: not opened
 };
 
 std::ostream& operator<<(std::ostream& out, const PageCase& c)
 {
-    return out << c.site << " + " << c.link;
+    constexpr size_t shown = 40;
+    out << c.site << " + " << c.link.substr(0, shown);
+    if (c.link.size() > shown)
+        out << "... (" << c.link.size() << " bytes)";
+    return out;
 }
 
 class DownloadPage : public ::testing::TestWithParam<PageCase>
@@ -132,18 +165,25 @@ TEST_P(DownloadPage, IsTheSiteFollowedByASafeLinkOnTheSameHost)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DownloadPage,
-    ::testing::Values(PageCase{"https://updates.vellacor.example", "/dl/page",
-                               "https://updates.vellacor.example/dl/page"},
-                      PageCase{"https://updates.vellacor.example:8443", "/dl/p?v=1#top",
-                               "https://updates.vellacor.example:8443/dl/p?v=1#top"},
-                      PageCase{"https://updates.vellacor.example", "/", "https://updates.vellacor.example/"},
-                      PageCase{"http://updates.vellacor.example", "/dl/page", ""},
-                      PageCase{"https://updates.vellacor.example", "//evil.example/", ""},
-                      PageCase{"https://updates.vellacor.example", ".evil.example/", ""},
-                      PageCase{"https://updates.vellacor.example", ":1@evil.example/", ""},
-                      PageCase{"https://updates.vellacor.example", "/@evil.example", ""},
-                      PageCase{"https://updates.vellacor.example", "/a;rm -rf ~", ""},
-                      PageCase{"https://updates.vellacor.example", "", ""}));
+    ::testing::Values(
+        PageCase{"https://updates.vellacor.example", "/dl/page", "https://updates.vellacor.example/dl/page"},
+        PageCase{"https://updates.vellacor.example:8443", "/dl/p?v=1#top",
+                 "https://updates.vellacor.example:8443/dl/p?v=1#top"},
+        PageCase{"https://updates.vellacor.example", "/", "https://updates.vellacor.example/"},
+        PageCase{"http://updates.vellacor.example", "/dl/page", ""},
+        PageCase{"https://updates.vellacor.example", "//evil.example/", ""},
+        PageCase{"https://updates.vellacor.example", ".evil.example/", ""},
+        PageCase{"https://updates.vellacor.example", ":1@evil.example/", ""},
+        PageCase{"https://updates.vellacor.example", "/@evil.example", ""},
+        PageCase{"https://updates.vellacor.example", "/a;rm -rf ~", ""},
+        PageCase{"https://updates.vellacor.example", "", ""},
+        PageCase{"HTTPS://updates.vellacor.example", "/dl", "HTTPS://updates.vellacor.example/dl"},
+        PageCase{"https://user@updates.vellacor.example", "/dl", ""},
+        PageCase{"updates.vellacor.example", "/dl", ""},
+        PageCase{"https://updates.vellacor.example", linkOfBytes(UpdateProtocol::maxLinkBytes),
+                 "https://updates.vellacor.example" + linkOfBytes(UpdateProtocol::maxLinkBytes)},
+        PageCase{"https://updates.vellacor.example", linkOfBytes(UpdateProtocol::maxLinkBytes + 1), ""},
+        PageCase{"https://updates.vellacor.example", "/?" + std::string(65000, '&'), ""}));
 
 TEST(EscapedForLog, KeepsOneLineAndMarksWhatItCut)
 {

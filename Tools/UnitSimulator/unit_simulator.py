@@ -191,6 +191,7 @@ class UnitSimulator:
         self.http_fault = {"mode": "none"}
         self.datagram_mode = "normal"
         self.datagram_interval = args.datagram_interval
+        self.discovery_reply = None  # bytes sent instead of the unit's own discovery reply
         self.file_busy = 0
         self.dstate = ALL_POTS
         self.uploads = {}
@@ -497,8 +498,10 @@ class UnitSimulator:
         self.capture.write("udp_in", peer="%s:%d" % peer, port=DISCOVERY_PORT, bytes=data)
         if data != DISCOVERY_REQUEST:
             return
-        reply = ('{"name": "%s", "type": "%s", "serial": "%s"}' % (self.name, KEY_WORD, self.serial)).encode(
-            "latin-1")
+        reply = self.discovery_reply
+        if reply is None:
+            reply = ('{"name": "%s", "type": "%s", "serial": "%s"}' % (self.name, KEY_WORD, self.serial)).encode(
+                "latin-1")
         self.send_datagram(sock, reply, peer, "discovery")
 
     def send_datagram(self, sock, data, peer, kind):
@@ -609,6 +612,10 @@ class UnitSimulator:
             raise ValueError("unknown datagram mode " + mode)
         self.datagram_mode = mode
         self.datagram_interval = float(command.get("interval", self.datagram_interval))
+
+    def command_discovery(self, command):
+        reply = command.get("reply")
+        self.discovery_reply = None if reply is None else reply.encode("latin-1")
 
     def command_reboot(self, command):
         self.reboot(float(command["seconds"]))
