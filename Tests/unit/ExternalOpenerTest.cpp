@@ -1,3 +1,5 @@
+// The POSIX opener starts xdg-open as a child; the Windows one hands the target to the shell.
+#ifndef _WIN32
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -93,3 +95,5 @@ TEST_F(ExternalOpenerTest, NothingStartsWithoutATargetOrAnOpener)
     EXPECT_FALSE(fs::exists(folder / "xdg-open.arg"));
 }
 } // namespace
+
+#endif
