@@ -10,11 +10,6 @@ namespace
 {
 // The name begins two bytes past "dname:": a blank and the opening quote.
 constexpr std::size_t nameOffset = 8;
-
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 } // namespace
 
 std::string Cut(const std::string& reply)
@@ -25,7 +20,7 @@ std::string Cut(const std::string& reply)
     std::size_t start = field == std::string::npos ? nameOffset - 1 : field + nameOffset;
     // Where the skipped bytes were not the blank and the quote, the name may begin inside a
     // character: it then begins with the next whole one.
-    while (start < reply.size() && isContinuationByte(reply[start]))
+    while (start < reply.size() && OutsideText::IsContinuationByte(reply[start]))
         ++start;
     if (start >= reply.size())
         return {};

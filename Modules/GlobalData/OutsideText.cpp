@@ -26,7 +26,7 @@ std::string CutBytes(std::string_view valid, std::size_t maxBytes)
         return std::string(valid);
     std::size_t end = maxBytes;
     // Back off over continuation bytes to the start of the character that does not fit.
-    while (end > 0 && (static_cast<unsigned char>(valid[end]) & 0xC0) == 0x80)
+    while (end > 0 && IsContinuationByte(valid[end]))
         --end;
     return std::string(valid.substr(0, end));
 }
@@ -37,7 +37,7 @@ std::string CutCharacters(std::string_view valid, std::size_t maxCharacters)
     for (std::size_t i = 0; i < maxCharacters && end < valid.size(); ++i)
     {
         ++end;
-        while (end < valid.size() && (static_cast<unsigned char>(valid[end]) & 0xC0) == 0x80)
+        while (end < valid.size() && IsContinuationByte(valid[end]))
             ++end;
     }
     return std::string(valid.substr(0, end));

@@ -13,6 +13,11 @@ namespace OutsideText
 {
 // Strict UTF-8: overlong forms, surrogates, code points above U+10FFFF and cut sequences are invalid.
 bool IsValid(std::string_view bytes);
+// A byte inside a UTF-8 sequence, never the first of a character.
+inline bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 // For showing only: every invalid sequence becomes U+FFFD.
 std::string Shown(std::string_view bytes);
 // The longest prefix of valid text that holds whole characters only and fits in maxBytes.
